@@ -18,7 +18,12 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -172,7 +177,33 @@ private:
   template <class V> bool Scan(const V *values, LONGLONG n) {
     double largest = largest_;
     bool any = false;
-    for (LONGLONG k = 0; k < n; ++k) {
+    LONGLONG k = 0;
+#if defined(__SSE2__)
+    // Unscaled floats, as 0..1 frames are mostly stored, four at a time: the largest finite
+    // value is the same in float.
+    if constexpr (std::is_same_v<V, float>) {
+      if (scale_ == 1.0 && zero_ == 0.0 && n >= 4) {
+        const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), infinite = _mm_set1_epi32(0x7F800000);
+        const __m128 none = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+        __m128 best = none;
+        __m128i finiteSeen = _mm_setzero_si128();
+        for (; k + 4 <= n; k += 4) {
+          const __m128 v = _mm_loadu_ps(values + k);
+          const __m128i finite =
+              _mm_cmplt_epi32(_mm_and_si128(_mm_castps_si128(v), magnitude), infinite);
+          finiteSeen = _mm_or_si128(finiteSeen, finite);
+          const __m128 mask = _mm_castsi128_ps(finite);
+          best = _mm_max_ps(best, _mm_or_ps(_mm_and_ps(mask, v), _mm_andnot_ps(mask, none)));
+        }
+        alignas(16) float four[4];
+        _mm_store_ps(four, best);
+        for (const float f : four)
+          largest = std::max(largest, static_cast<double>(f));
+        any = _mm_movemask_epi8(finiteSeen) != 0;
+      }
+    }
+#endif
+    for (; k < n; ++k) {
       const double v = static_cast<double>(values[k]) * scale_ + zero_;
       const bool finite = std::fabs(v) <= std::numeric_limits<double>::max();
       any |= finite;
@@ -512,10 +543,9 @@ bool FitsReader::ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG e
   // Strips of a quarter of a run's bytes (at least one tile column): the strip and the library's
   // copy of its tiles stay well below a run.
   const LONGLONG stripColumns =
-      std::min(w, tileColumns * std::max<LONGLONG>(
-                                    1, valueRunBytes / 4 /
-                                           (tileRows * tileColumns *
-                                            static_cast<LONGLONG>(sizeof(V)))));
+      std::min(w, tileColumns * std::max<LONGLONG>(1, valueRunBytes / 4 /
+                                                          (tileRows * tileColumns *
+                                                           static_cast<LONGLONG>(sizeof(V)))));
   if (firstRow >= endRow || !allocate(std::min(endRow - firstRow, tileRows) * stripColumns))
     return firstRow >= endRow;
   std::vector<long> low(static_cast<size_t>(fh.zndim), 1), high(low), step(low);
@@ -567,10 +597,9 @@ bool FitsReader::FrameDataComplete() {
   return WithValueType(bitpix, [&](auto type) {
     for (int32_t layer = 0; layer < layersPerFrame; ++layer) {
       int st = 0;
-      const bool read =
-          ForEachValuePiece<decltype(type)>(static_cast<LONGLONG>(frameInHdu) * layersPerFrame +
-                                                layer,
-                                            0, height, st, [](auto &&...) { return true; });
+      const bool read = ForEachValuePiece<decltype(type)>(
+          static_cast<LONGLONG>(frameInHdu) * layersPerFrame + layer, 0, height, st,
+          [](auto &&...) { return true; });
       if (!read && st != NUM_OVERFLOW)
         return false;
     }
@@ -630,13 +659,14 @@ bool FitsReader::LayerInUnitRange(LONGLONG layer) {
     return false;
   // A compressed layer is judged by what the tiles holding its values may have added: a tile of
   // undefined values alone tells nothing (its writer gives it a step of its own), nor do the tiles
-  // of other layers.
+  // of other layers. Tiles stored lossless add nothing: which hold values is not needed.
   LayerTiles tiles;
   const bool compressed = Fits().isCompressedImage(file, &st) != 0;
   if (st || (compressed && !LayerTiles::Of(*file->Fptr, layer, tiles)))
     return false;
+  const bool quantised = compressed && file->Fptr->cn_zscale != 0;
   UnitRangeScan scan(scale, zero, 1.0 + (compressed ? kUnitSlackBound : kUnitSlack),
-                     compressed ? &tiles : nullptr);
+                     quantised ? &tiles : nullptr);
   const bool read = WithValueType(bitpix, [&](auto type) {
     using V = decltype(type);
     return ForEachValuePiece<V>(
@@ -702,8 +732,8 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
         [&](const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
           T *at = out + (row - firstRow) * w + column;
           if (columns == w) {
-            overflow = ValuesToSamples(values, static_cast<size_t>(rows * w), scale, zero, at) ||
-                       overflow;
+            overflow =
+                ValuesToSamples(values, static_cast<size_t>(rows * w), scale, zero, at) || overflow;
             return true;
           }
           for (LONGLONG r = 0; r < rows; ++r, at += w, values += columns)

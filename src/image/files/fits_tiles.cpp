@@ -215,7 +215,21 @@ bool ShortsToUnsigned(const int16_t *x, int64_t n, bool flip, uint16_t *o) {
 template <class U> void SwapInPlace(uint8_t *p, int64_t n) {
   if constexpr (std::endian::native == std::endian::big || sizeof(U) == 1)
     return;
-  for (int64_t i = 0; i < n; ++i) {
+  int64_t i = 0;
+#if defined(__SSE2__)
+  // The bytes of each 16-bit word swapped, then for 4-byte values the words of each.
+  if constexpr (sizeof(U) <= 4) {
+    for (; i + 16 / static_cast<int64_t>(sizeof(U)) <= n; i += 16 / sizeof(U)) {
+      __m128i *at = reinterpret_cast<__m128i *>(p + static_cast<size_t>(i) * sizeof(U));
+      __m128i v = _mm_loadu_si128(at);
+      v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+      if constexpr (sizeof(U) == 4)
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+      _mm_storeu_si128(at, v);
+    }
+  }
+#endif
+  for (; i < n; ++i) {
     U v;
     std::memcpy(&v, p + static_cast<size_t>(i) * sizeof(U), sizeof(U));
     if constexpr (sizeof(U) == 2)
@@ -281,6 +295,32 @@ template <class F> int ExponentClass(F v) {
     std::memcpy(&b, &v, 8);
     const uint64_t e = b & 0x7FF0000000000000ull;
     return e == 0x7FF0000000000000ull ? 1 : e == 0 ? 2 : 0;
+  }
+}
+
+// Unscaled lossless values as the library's null check gives them (ExponentClass): undefined
+// ones NaN, those of the smallest exponent 0, the rest as stored. In vectors for floats, the
+// common lossless frame.
+template <class F> void CopyNullChecked(const F *in, int64_t n, F *out) {
+  int64_t k = 0;
+#if defined(__SSE2__)
+  if constexpr (sizeof(F) == 4) {
+    const __m128i exponent = _mm_set1_epi32(0x7F800000), zero = _mm_setzero_si128();
+    const __m128i undefined =
+        _mm_castps_si128(_mm_set1_ps(std::numeric_limits<float>::quiet_NaN()));
+    for (; k + 4 <= n; k += 4) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + k));
+      const __m128i e = _mm_and_si128(b, exponent);
+      const __m128i none = _mm_cmpeq_epi32(e, exponent);
+      const __m128i kept = _mm_andnot_si128(_mm_cmpeq_epi32(e, zero), b);
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k),
+                       _mm_or_si128(_mm_andnot_si128(none, kept), _mm_and_si128(none, undefined)));
+    }
+  }
+#endif
+  for (; k < n; ++k) {
+    const int c = ExponentClass(in[k]);
+    out[k] = c == 1 ? std::numeric_limits<F>::quiet_NaN() : c == 2 ? F{0} : in[k];
   }
 }
 
@@ -781,6 +821,19 @@ template <class V> TileRead FitsTiles::ReadValues(LONGLONG first, LONGLONG n, V 
     const auto lossless = [&](auto type) {
       using E = decltype(type);
       const bool scaled = !(s.scale == 1.0 && s.zero == 0.0);
+      if constexpr (std::is_same_v<E, V>) {
+        if (!scaled && p.columns >= 8) {
+          const E *x = reinterpret_cast<const E *>(p.values);
+          for (int64_t r = 0; r < p.rows; ++r) {
+            V *o = out + p.to + r * width_;
+            if (checkNull_)
+              CopyNullChecked(x + r * p.stride, p.columns, o);
+            else
+              std::memcpy(o, x + r * p.stride, static_cast<size_t>(p.columns) * sizeof(V));
+          }
+          return;
+        }
+      }
       walk(type, noStart, [&](E x, int64_t k) {
         if (checkNull_) {
           const int c = ExponentClass(x);

@@ -1,6 +1,7 @@
 #include "image/files/fits_words.h"
 
 #include <limits>
+#include <type_traits>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ORV_WORDS_X86 1
@@ -49,15 +50,14 @@ template <bool kFlip> bool Sse2Words(uint16_t *w, size_t n, size_t &done) {
 }
 
 __attribute__((target("avx2"))) bool Avx2Flip(uint16_t *w, size_t n, size_t &done) {
-  const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1,
-                                        0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0,
+                                        3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
   const __m256i sign = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
   size_t i = 0;
   for (; i + 32 <= n; i += 32) {
     auto *p = reinterpret_cast<__m256i *>(w + i);
     const __m256i a = _mm256_xor_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(p), swap), sign);
-    const __m256i b =
-        _mm256_xor_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(p + 1), swap), sign);
+    const __m256i b = _mm256_xor_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(p + 1), swap), sign);
     _mm256_storeu_si256(p, a);
     _mm256_storeu_si256(p + 1, b);
   }
@@ -66,8 +66,8 @@ __attribute__((target("avx2"))) bool Avx2Flip(uint16_t *w, size_t n, size_t &don
 }
 
 __attribute__((target("avx2"))) bool Avx2Clip(uint16_t *w, size_t n, size_t &done) {
-  const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1,
-                                        0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  const __m256i swap = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14, 1, 0,
+                                        3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
   const __m256i zero = _mm256_setzero_si256();
   __m256i any = zero;
   size_t i = 0;
@@ -108,7 +108,33 @@ bool ValuesToSamples(const V *values, size_t n, double scale, double zero, T *ou
   constexpr double high = std::numeric_limits<T>::max() + 0.49;
   const bool scaled = !(scale == 1.0 && zero == 0.0);
   bool clipped = false;
-  for (size_t i = 0; i < n; ++i) {
+  size_t i = 0;
+#if ORV_WORDS_X86
+  // Floats to unsigned words (0..1 frames), eight at a time, in doubles as below: a value is
+  // clamped into [low, high] (not a number to low: maxpd takes its second operand then) and cut
+  // toward zero, which gives the bounds' samples and 0 for not a number.
+  if constexpr (std::is_same_v<V, float> && std::is_same_v<T, uint16_t>) {
+    const __m128d s = _mm_set1_pd(scaled ? scale : 1.0), z = _mm_set1_pd(scaled ? zero : 0.0);
+    const __m128d lo = _mm_set1_pd(low), hi = _mm_set1_pd(high);
+    const __m128i half = _mm_set1_epi32(32768), flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    __m128d outside = _mm_setzero_pd();
+    const auto two = [&](__m128 f) {
+      const __m128d v = _mm_add_pd(_mm_mul_pd(_mm_cvtps_pd(f), s), z);
+      outside = _mm_or_pd(outside, _mm_or_pd(_mm_cmplt_pd(v, lo), _mm_cmpgt_pd(v, hi)));
+      return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(v, lo), hi));
+    };
+    const auto four = [&](const float *at) {
+      const __m128 f = _mm_loadu_ps(at);
+      return _mm_sub_epi32(_mm_unpacklo_epi64(two(f), two(_mm_movehl_ps(f, f))), half);
+    };
+    for (; i + 8 <= n; i += 8)
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i *>(out + i),
+          _mm_xor_si128(_mm_packs_epi32(four(values + i), four(values + i + 4)), flip));
+    clipped = _mm_movemask_pd(outside) != 0;
+  }
+#endif
+  for (; i < n; ++i) {
     const double v = scaled ? static_cast<double>(values[i]) * scale + zero : values[i];
     if (v < low) {
       out[i] = std::numeric_limits<T>::min();

@@ -343,19 +343,19 @@ TEST(FitsReader, RowOrderOfTheHeaderDecidesHowThePictureStands) {
     bool mirrored;
   };
   const Case cases[] = {
-      {nullptr, nullptr, false, false},   {nullptr, nullptr, true, true},
-      {"ROWORDER", "TOP-DOWN", false, true}, {"ROWORDER", "TOP-DOWN", true, true},
-      {"ROWORDER", "top-down ", false, true}, {"ROWORDER", "BOTTOM-UP", true, false},
+      {nullptr, nullptr, false, false},        {nullptr, nullptr, true, true},
+      {"ROWORDER", "TOP-DOWN", false, true},   {"ROWORDER", "TOP-DOWN", true, true},
+      {"ROWORDER", "top-down ", false, true},  {"ROWORDER", "BOTTOM-UP", true, false},
       {"ROWORDER", "bottom-up", false, false}, {"ROWORDER", "SIDEWAYS", true, true},
-      {"IMG_FLIP", "1", false, true},       {"IMG_FLIP", "0", true, false},
+      {"IMG_FLIP", "1", false, true},          {"IMG_FLIP", "0", true, false},
       {"IMG_FLIP", "F", true, false},
   };
   const int w = 6;
   for (const int h : {5, 4})
     for (const Case &c : cases) {
       const std::string what = std::string(c.key ? c.key : "no key") + " " +
-                               (c.value ? c.value : "") + (c.flip ? " flip" : "") + " h=" +
-                               std::to_string(h);
+                               (c.value ? c.value : "") + (c.flip ? " flip" : "") +
+                               " h=" + std::to_string(h);
       const std::string name = TempPath("order.fits");
       FitsSpec spec{16, {w, h}, {{"BAYERPAT", "RGGB"}}, {{"BZERO", 32768}}};
       if (c.key && std::string(c.key) == "IMG_FLIP" && c.value[0] != 'F')
@@ -817,6 +817,64 @@ double Sky(long long k) {
 
 } // namespace
 
+TEST(FitsReader, FloatValuesBecomeSamplesAsTheLibraryReadsThem) {
+  // The library's read of a plain float file as unsigned 16-bit samples with a scale set is the
+  // reference for the conversion in vectors and its tail: every count up to a few vectors, values
+  // around both bounds, infinities, not a number and values of every sign.
+  std::vector<float> values;
+  for (int k = 0; k < 211; ++k)
+    values.push_back(k % 23 == 3   ? std::numeric_limits<float>::quiet_NaN()
+                     : k % 29 == 4 ? std::numeric_limits<float>::infinity()
+                     : k % 31 == 5 ? -std::numeric_limits<float>::infinity()
+                                   : static_cast<float>((k * 7919 % 211) / 200.0 - 0.02));
+  for (float edge : {-0.49f, -0.5f, 65535.49f, 65535.5f, 65536.f, -1e-7f, 0.9999f})
+    values.push_back(edge);
+  const std::string name = TempPath("float_samples.fits");
+  {
+    fitsfile *f = nullptr;
+    int st = 0;
+    long axes[2] = {static_cast<long>(values.size()), 1};
+    long first[2] = {1, 1};
+    fits_create_diskfile(&f, name.c_str(), &st);
+    fits_create_img(f, FLOAT_IMG, 2, axes, &st);
+    fits_write_pix(f, TFLOAT, first, static_cast<LONGLONG>(values.size()), values.data(), &st);
+    fits_close_file(f, &st);
+    ASSERT_EQ(st, 0);
+  }
+  for (const auto &[scale, zero] :
+       std::vector<std::pair<double, double>>{{1, 0}, {65535, 0}, {65535, 0.3}, {-300, 30000}}) {
+    std::vector<uint16_t> library(values.size());
+    fitsfile *f = nullptr;
+    int st = 0, anyNull = 0;
+    uint16_t none = 0;
+    fits_open_diskfile(&f, name.c_str(), READONLY, &st);
+    fits_set_bscale(f, scale, zero, &st);
+    fits_read_img(f, TUSHORT, 1, static_cast<LONGLONG>(values.size()), &none, library.data(),
+                  &anyNull, &st);
+    const bool libraryClips = st == NUM_OVERFLOW;
+    st = 0;
+    fits_close_file(f, &st);
+    for (const size_t offset : {size_t{0}, size_t{5}, size_t{200}})
+      for (size_t count = 0; offset + count <= values.size(); count += count < 40 ? 1 : 37) {
+        std::vector<uint16_t> got(count);
+        const bool clipped =
+            ValuesToSamples(values.data() + offset, count, scale, zero, got.data());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), library.begin() + long(offset)))
+            << "scale " << scale << " zero " << zero << " from " << offset << " count " << count;
+        if (offset == 0 && count == values.size()) {
+          EXPECT_EQ(clipped, libraryClips) << "scale " << scale << " zero " << zero;
+        }
+        bool any = false;
+        for (size_t k = 0; k < count; ++k) {
+          uint16_t one = 0;
+          any = ValuesToSamples(values.data() + offset + k, 1, scale, zero, &one) || any;
+        }
+        EXPECT_EQ(clipped, any) << "scale " << scale << " from " << offset << " count " << count;
+      }
+  }
+  std::remove(name.c_str());
+}
+
 TEST(FitsReader, CompressedFloatFramesReadAsThePlainFile) {
   // The library stops a compressed read at the first tile holding a value outside the samples'
   // range; no pixel after it may be lost, and quantised tiles must open.
@@ -1065,8 +1123,8 @@ TEST(FitsReader, ZeroToOneFramesKeepTheFilesScale) {
     double scale, zero;
   };
   for (const Case c : {Case{-1, 0}, Case{1e-30, 0}, Case{1, -0.5}, Case{0.5, 0}, Case{1000, 0}}) {
-    const std::string what = "BSCALE " + std::to_string(c.scale) + ", BZERO " +
-                             std::to_string(c.zero);
+    const std::string what =
+        "BSCALE " + std::to_string(c.scale) + ", BZERO " + std::to_string(c.zero);
     const std::string name = TempPath("scaled_unit.fits");
     WriteFitsFile(name, {-32, {kUw, kUh}, {}, {{"BSCALE", c.scale}, {"BZERO", c.zero}}},
                   [&](long long k) { return (UnitValue(k, true) - c.zero) / c.scale; });
