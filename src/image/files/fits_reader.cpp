@@ -934,8 +934,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
         for (int64_t k = 0; k < n; ++k)
           smallest = std::min<int32_t>(smallest, static_cast<int16_t>(s[k]));
       else if (unitRange)
-        for (int64_t k = 0; k < n; ++k)
-          s[k] = std::min(s[k], kUnitTop);
+        ClipSamplesAbove(s, static_cast<size_t>(n), kUnitTop);
     };
     if (sixteen && !bands)
       samplesRead(samples.data(), count);

@@ -19,6 +19,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace {
@@ -324,6 +325,65 @@ template <class F> void CopyNullChecked(const F *in, int64_t n, F *out) {
   }
 }
 
+// The block of `tiles` one-column tiles of `rows` values each, one tile after the other, into
+// rows of `out` `width` apart: value r of tile g to out[r * width + g]. In squares of 8 x 8
+// (2-byte values) or 4 x 4 (4-byte ones) in registers, the rest one by one.
+template <class T>
+void Transpose(const T *block, int64_t tiles, int64_t rows, T *out, int64_t width) {
+  int64_t g = 0, r = 0;
+#if defined(__SSE2__)
+  constexpr int64_t side = sizeof(T) == 2 ? 8 : sizeof(T) == 4 ? 4 : 0;
+  if constexpr (side > 0) {
+    const auto load = [&](int64_t tile, int64_t row) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + tile * rows + row));
+    };
+    const auto store = [&](int64_t row, int64_t tile, __m128i v) {
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(out + row * width + tile), v);
+    };
+    for (; g + side <= tiles; g += side)
+      for (r = 0; r + side <= rows; r += side) {
+        if constexpr (side == 8) {
+          const __m128i t0 = _mm_unpacklo_epi16(load(g, r), load(g + 1, r));
+          const __m128i t1 = _mm_unpackhi_epi16(load(g, r), load(g + 1, r));
+          const __m128i t2 = _mm_unpacklo_epi16(load(g + 2, r), load(g + 3, r));
+          const __m128i t3 = _mm_unpackhi_epi16(load(g + 2, r), load(g + 3, r));
+          const __m128i t4 = _mm_unpacklo_epi16(load(g + 4, r), load(g + 5, r));
+          const __m128i t5 = _mm_unpackhi_epi16(load(g + 4, r), load(g + 5, r));
+          const __m128i t6 = _mm_unpacklo_epi16(load(g + 6, r), load(g + 7, r));
+          const __m128i t7 = _mm_unpackhi_epi16(load(g + 6, r), load(g + 7, r));
+          const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
+          const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
+          const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
+          const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
+          store(r, g, _mm_unpacklo_epi64(u0, u4));
+          store(r + 1, g, _mm_unpackhi_epi64(u0, u4));
+          store(r + 2, g, _mm_unpacklo_epi64(u1, u5));
+          store(r + 3, g, _mm_unpackhi_epi64(u1, u5));
+          store(r + 4, g, _mm_unpacklo_epi64(u2, u6));
+          store(r + 5, g, _mm_unpackhi_epi64(u2, u6));
+          store(r + 6, g, _mm_unpacklo_epi64(u3, u7));
+          store(r + 7, g, _mm_unpackhi_epi64(u3, u7));
+        } else {
+          __m128 a = _mm_castsi128_ps(load(g, r)), b = _mm_castsi128_ps(load(g + 1, r));
+          __m128 c = _mm_castsi128_ps(load(g + 2, r)), d = _mm_castsi128_ps(load(g + 3, r));
+          _MM_TRANSPOSE4_PS(a, b, c, d);
+          store(r, g, _mm_castps_si128(a));
+          store(r + 1, g, _mm_castps_si128(b));
+          store(r + 2, g, _mm_castps_si128(c));
+          store(r + 3, g, _mm_castps_si128(d));
+        }
+      }
+    // The rows below the last square, for the tiles of the squares.
+    for (int64_t k = 0; k < g; ++k)
+      for (int64_t i = r; i < rows; ++i)
+        out[i * width + k] = block[k * rows + i];
+  }
+#endif
+  for (; g < tiles; ++g)
+    for (int64_t i = 0; i < rows; ++i)
+      out[i * width + g] = block[g * rows + i];
+}
+
 constexpr int32_t kZeroValue = -2147483646; // the second dither method's exact zeros
 constexpr float kNoQuantize = 9999;         // tiles kept whole (gzip only)
 
@@ -521,6 +581,7 @@ void FitsTiles::Forget() {
   std::vector<Layer>().swap(layerCopies_);
   std::vector<uint8_t>().swap(stream_);
   std::vector<uint8_t>().swap(shuffled_);
+  std::vector<uint8_t>().swap(block_);
 }
 
 void FitsTiles::TilePlace(int64_t t, int64_t &start, int64_t &columns, int64_t &rows) const {
@@ -705,7 +766,8 @@ bool FitsTiles::ScaleOf(int64_t tile, TileScale &s) {
   return true;
 }
 
-template <class F> TileRead FitsTiles::ForEachSpan(LONGLONG first, LONGLONG n, F f) {
+template <class T, class F>
+TileRead FitsTiles::ForEachSpan(LONGLONG first, LONGLONG n, T *out, F f) {
   if (!file_ || first < 1 || n < 0)
     return TileRead::Damaged;
   const int64_t size = width_ * height_;
@@ -733,44 +795,77 @@ template <class F> TileRead FitsTiles::ForEachSpan(LONGLONG first, LONGLONG n, F
     // after another every span waits for its lines from memory in turn. The lines of the spans
     // a few tiles ahead are asked for while this one is walked. (Written out here: a function
     // that does nothing but prefetch is taken for one without effect and its calls dropped.)
+    // Their spans are also written a group of tiles at a time into a block of whole cache lines
+    // of output a row, which then goes out row by row: written straight out, each value of a
+    // span would land on a line of its own, rows far apart, every line written again by each
+    // tile of the group.
     const bool narrow = rows > 1 && tileColumns_ * static_cast<int64_t>(valueBytes_) < 64;
-    const int64_t firstAcross = c0 / tileColumns_;
-    for (int64_t across = firstAcross; across * tileColumns_ < c1; ++across) {
-      for (int64_t a = across == firstAcross ? across : across + kPrefetchTiles;
-           narrow && a <= across + kPrefetchTiles && a * tileColumns_ < c1; ++a) {
-        const int64_t t = down * tilesAcross_ + a;
-        if (copy->state[static_cast<size_t>(t)] == 0)
-          continue; // its decoding writes it
-        int64_t start = 0, columns = 0, tileRows = 0;
-        TilePlace(down, a, start, columns, tileRows);
-        const uint8_t *p =
-            copy->values.data() +
-            static_cast<size_t>(start + (row - down * tileRows_) * columns) * valueBytes_;
-        const int64_t bytes =
-            std::min(rows * columns * static_cast<int64_t>(valueBytes_), kPrefetchBytes);
-        for (int64_t k = 0; k < bytes + 63; k += 64)
-          __builtin_prefetch(p + std::min(k, bytes - 1));
-      }
-      const int64_t t = down * tilesAcross_ + across, tile = layer * tilesPerLayer_ + t;
-      if ((r = Load(*copy, tile)) != TileRead::Done)
-        return r;
-      int64_t start = 0, columns = 0, tileRows = 0;
-      TilePlace(down, across, start, columns, tileRows);
-      const int64_t left = across * tileColumns_;
-      const int64_t s0 = std::max(c0, left), s1 = std::min(c1, left + columns);
-      Span span;
-      span.tile = tile;
-      span.offset = (row - down * tileRows_) * columns + (s0 - left);
-      span.values = copy->values.data() + static_cast<size_t>(start + span.offset) * valueBytes_;
-      span.stride = columns;
-      span.rows = rows;
-      span.columns = s1 - s0;
-      span.to = e - (first - 1) + (s0 - c0);
-      span.raw = copy->state[static_cast<size_t>(t)] == 2;
-      TileScale s;
-      if (!ScaleOf(tile, s))
+    const int64_t group =
+        narrow ? std::max<int64_t>(1, 64 / (tileColumns_ * static_cast<int64_t>(sizeof(T)))) : 1;
+    // Tiles of one column each go into the block one after the other, then across.
+    T *block = nullptr;
+    const bool byTile = tileColumns_ == 1;
+    if (group > 1) {
+      try {
+        block_.resize(static_cast<size_t>(rows * group * tileColumns_) * sizeof(T));
+      } catch (const std::bad_alloc &) {
         return TileRead::Damaged;
-      f(span, s);
+      }
+      block = reinterpret_cast<T *>(block_.data());
+    }
+    const int64_t firstAcross = c0 / tileColumns_;
+    for (int64_t across = firstAcross; across * tileColumns_ < c1;) {
+      // The group's columns of the output, from g0 to g1.
+      const int64_t groupEnd = std::min(across + group, (c1 + tileColumns_ - 1) / tileColumns_);
+      const int64_t g0 = std::max(c0, across * tileColumns_);
+      const int64_t g1 = std::min(c1, groupEnd * tileColumns_);
+      for (; across < groupEnd; ++across) {
+        for (int64_t a = across == firstAcross ? across : across + kPrefetchTiles;
+             narrow && a <= across + kPrefetchTiles && a * tileColumns_ < c1; ++a) {
+          const int64_t t = down * tilesAcross_ + a;
+          if (copy->state[static_cast<size_t>(t)] == 0)
+            continue; // its decoding writes it
+          int64_t start = 0, columns = 0, tileRows = 0;
+          TilePlace(down, a, start, columns, tileRows);
+          const uint8_t *p =
+              copy->values.data() +
+              static_cast<size_t>(start + (row - down * tileRows_) * columns) * valueBytes_;
+          const int64_t bytes =
+              std::min(rows * columns * static_cast<int64_t>(valueBytes_), kPrefetchBytes);
+          for (int64_t k = 0; k < bytes + 63; k += 64)
+            __builtin_prefetch(p + std::min(k, bytes - 1));
+        }
+        const int64_t t = down * tilesAcross_ + across, tile = layer * tilesPerLayer_ + t;
+        if ((r = Load(*copy, tile)) != TileRead::Done)
+          return r;
+        int64_t start = 0, columns = 0, tileRows = 0;
+        TilePlace(down, across, start, columns, tileRows);
+        const int64_t left = across * tileColumns_;
+        const int64_t s0 = std::max(c0, left), s1 = std::min(c1, left + columns);
+        Span span;
+        span.tile = tile;
+        span.offset = (row - down * tileRows_) * columns + (s0 - left);
+        span.values = copy->values.data() + static_cast<size_t>(start + span.offset) * valueBytes_;
+        span.stride = columns;
+        span.rows = rows;
+        span.columns = s1 - s0;
+        span.to = !block ? e - (first - 1) + (s0 - c0) : byTile ? (s0 - g0) * rows : s0 - g0;
+        span.raw = copy->state[static_cast<size_t>(t)] == 2;
+        TileScale s;
+        if (!ScaleOf(tile, s))
+          return TileRead::Damaged;
+        if (block)
+          f(span, s, block, byTile ? int64_t{1} : g1 - g0);
+        else
+          f(span, s, out, width_);
+      }
+      T *to = out + (e - (first - 1)) + (g0 - c0);
+      if (block && byTile)
+        Transpose(block, g1 - g0, rows, to, width_);
+      else if (block)
+        for (int64_t k = 0; k < rows; ++k)
+          std::memcpy(to + k * width_, block + k * (g1 - g0),
+                      static_cast<size_t>(g1 - g0) * sizeof(T));
     }
     e += rows == 1 ? c1 - c0 : rows * width_;
   }
@@ -803,9 +898,9 @@ void WalkSpan(const uint8_t *values, int64_t stride, int64_t rows, int64_t colum
 template <class V> TileRead FitsTiles::ReadValues(LONGLONG first, LONGLONG n, V *out) {
   constexpr V undefined = std::numeric_limits<V>::quiet_NaN();
   const auto &randoms = DitherRandoms();
-  return ForEachSpan(first, n, [&](const Span &p, const TileScale &s) {
+  return ForEachSpan(first, n, out, [&](const Span &p, const TileScale &s, V *dest, int64_t pitch) {
     const auto walk = [&](auto type, auto start, auto value) {
-      WalkSpan<decltype(type)>(p.values, p.stride, p.rows, p.columns, width_, p.to, p.offset, start,
+      WalkSpan<decltype(type)>(p.values, p.stride, p.rows, p.columns, pitch, p.to, p.offset, start,
                                value);
     };
     const auto noStart = [](int64_t) {};
@@ -814,7 +909,7 @@ template <class V> TileRead FitsTiles::ReadValues(LONGLONG first, LONGLONG n, V 
       // the range undefined, the smallest 0, as the library's null check takes them.
       walk(float{}, noStart, [&](float x, int64_t k) {
         const int c = ExponentClass(x);
-        out[k] = c == 1 ? undefined : c == 2 ? V{0} : static_cast<V>(x);
+        dest[k] = c == 1 ? undefined : c == 2 ? V{0} : static_cast<V>(x);
       });
       return;
     }
@@ -822,14 +917,27 @@ template <class V> TileRead FitsTiles::ReadValues(LONGLONG first, LONGLONG n, V 
       using E = decltype(type);
       const bool scaled = !(s.scale == 1.0 && s.zero == 0.0);
       if constexpr (std::is_same_v<E, V>) {
+        const E *x = reinterpret_cast<const E *>(p.values);
         if (!scaled && p.columns >= 8) {
-          const E *x = reinterpret_cast<const E *>(p.values);
           for (int64_t r = 0; r < p.rows; ++r) {
-            V *o = out + p.to + r * width_;
+            V *o = dest + p.to + r * pitch;
             if (checkNull_)
               CopyNullChecked(x + r * p.stride, p.columns, o);
             else
               std::memcpy(o, x + r * p.stride, static_cast<size_t>(p.columns) * sizeof(V));
+          }
+          return;
+        }
+        if (!scaled && !checkNull_ && p.columns == p.stride && p.columns == pitch) {
+          std::memcpy(dest + p.to, x, static_cast<size_t>(p.rows * p.columns) * sizeof(V));
+          return;
+        }
+        if (!scaled && !checkNull_) { // narrow tiles: down each column
+          for (int64_t c = 0; c < p.columns; ++c) {
+            const E *in = x + c;
+            V *o = dest + p.to + c;
+            for (int64_t r = 0; r < p.rows; ++r)
+              o[r * pitch] = in[r * p.stride];
           }
           return;
         }
@@ -838,11 +946,11 @@ template <class V> TileRead FitsTiles::ReadValues(LONGLONG first, LONGLONG n, V 
         if (checkNull_) {
           const int c = ExponentClass(x);
           if (c != 0) {
-            out[k] = c == 1 ? undefined : static_cast<V>(scaled ? s.zero : 0.0);
+            dest[k] = c == 1 ? undefined : static_cast<V>(scaled ? s.zero : 0.0);
             return;
           }
         }
-        out[k] =
+        dest[k] =
             scaled ? static_cast<V>(static_cast<double>(x) * s.scale + s.zero) : static_cast<V>(x);
       });
     };
@@ -851,9 +959,9 @@ template <class V> TileRead FitsTiles::ReadValues(LONGLONG first, LONGLONG n, V 
       const E null = static_cast<E>(s.null);
       if (!dither_) {
         walk(type, noStart, [&](E x, int64_t k) {
-          out[k] = checkNull_ && x == null
-                       ? undefined
-                       : static_cast<V>(static_cast<double>(x) * s.scale + s.zero);
+          dest[k] = checkNull_ && x == null
+                        ? undefined
+                        : static_cast<V>(static_cast<double>(x) * s.scale + s.zero);
         });
         return;
       }
@@ -862,11 +970,11 @@ template <class V> TileRead FitsTiles::ReadValues(LONGLONG first, LONGLONG n, V 
           type, [&](int64_t offset) { DitherPosition(ditherStart_ + p.tile, offset, entry, next); },
           [&](E x, int64_t k) {
             if (checkNull_ && x == null)
-              out[k] = undefined;
+              dest[k] = undefined;
             else if (zeroValues_ && static_cast<int32_t>(x) == kZeroValue)
-              out[k] = 0;
+              dest[k] = 0;
             else
-              out[k] = static_cast<V>(
+              dest[k] = static_cast<V>(
                   (static_cast<double>(x) - randoms[static_cast<size_t>(next)] + 0.5) * s.scale +
                   s.zero);
             if (++next == kRandoms) {
@@ -895,7 +1003,7 @@ TileRead FitsTiles::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clippe
   clipped = false;
   if (floating_)
     return TileRead::NotHandled;
-  return ForEachSpan(first, n, [&](const Span &p, const TileScale &s) {
+  return ForEachSpan(first, n, out, [&](const Span &p, const TileScale &s, T *dest, int64_t pitch) {
     const auto convert = [&](auto type) {
       using E = decltype(type);
       const E *x = reinterpret_cast<const E *>(p.values);
@@ -906,20 +1014,22 @@ TileRead FitsTiles::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clippe
         // columns wide, down them.
         if (!checkNull_ && s.scale == 1.0 && (s.zero == 32768.0 || s.zero == 0.0)) {
           const bool flip = s.zero != 0.0;
-          if (p.columns >= 16) {
+          if (p.columns == p.stride && p.columns == pitch) { // rows follow one another in both
+            over = ShortsToUnsigned(x, p.rows * p.columns, flip, dest + p.to);
+          } else if (p.columns >= 16) {
             for (int64_t r = 0; r < p.rows; ++r)
-              over = ShortsToUnsigned(x + r * p.stride, p.columns, flip, out + p.to + r * width_) ||
+              over = ShortsToUnsigned(x + r * p.stride, p.columns, flip, dest + p.to + r * pitch) ||
                      over;
           } else {
             const int32_t add = flip ? 32768 : 0;
             int32_t negative = 0;
             for (int64_t c = 0; c < p.columns; ++c) {
               const E *in = x + c;
-              T *o = out + p.to + c;
+              T *o = dest + p.to + c;
               for (int64_t r = 0; r < p.rows; ++r) {
                 const int32_t v = in[r * p.stride] + add;
                 negative |= v;
-                o[r * width_] = static_cast<uint16_t>(v < 0 ? 0 : v);
+                o[r * pitch] = static_cast<uint16_t>(v < 0 ? 0 : v);
               }
             }
             over = over || negative < 0;
@@ -930,7 +1040,7 @@ TileRead FitsTiles::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clippe
       }
       for (int64_t r = 0; r < p.rows; ++r) {
         const E *in = x + r * p.stride;
-        T *o = out + p.to + r * width_;
+        T *o = dest + p.to + r * pitch;
         if (!checkNull_) {
           over = ValuesToSamples(in, static_cast<size_t>(p.columns), s.scale, s.zero, o) || over;
         } else {

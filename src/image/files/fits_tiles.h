@@ -97,12 +97,12 @@ private:
     int32_t null = 0;
   };
   // A part of one tile in the rows read: `rows` of `columns` values, the tile's rows `stride`
-  // values apart in the copy and the frame's `width` apart in the output.
+  // values apart in the copy (in the output as far apart as the walk says).
   struct Span {
     int64_t tile = 0;
     const uint8_t *values = nullptr;
     int64_t stride = 0, rows = 0, columns = 0;
-    int64_t to = 0;     // the output's index of the first value
+    int64_t to = 0;     // the output's index of the first value (or the block's)
     int64_t offset = 0; // the tile's pixel the span starts at
     bool raw = false;   // kept whole, unquantised, in the gzip column
   };
@@ -126,7 +126,10 @@ private:
                  int64_t &rows) const;
   // False when the tile's scale or null value cannot be read (a column of text).
   bool ScaleOf(int64_t tile, TileScale &s);
-  template <class F> TileRead ForEachSpan(LONGLONG first, LONGLONG n, F f);
+  // Calls f(span, scale, dest, pitch) for the spans of n values from `first`: the span's values
+  // go to dest + span.to, its rows `pitch` apart. dest is `out` (the values' place in it) or a
+  // block of a few narrow tiles, copied to `out` after them.
+  template <class T, class F> TileRead ForEachSpan(LONGLONG first, LONGLONG n, T *out, F f);
 
   fitsfile *file_ = nullptr;
   FitsFileBytes *bytes_ = nullptr;
@@ -146,6 +149,6 @@ private:
   bool floating_ = false;
   uint64_t uses_ = 0;
   std::vector<Layer> layerCopies_;
-  std::vector<uint8_t> stream_, shuffled_;
+  std::vector<uint8_t> stream_, shuffled_, block_;
   GzipTileInflater inflater_;
 };

@@ -163,3 +163,18 @@ template bool ValuesToSamples(const int16_t *, size_t, double, double, uint8_t *
 template bool ValuesToSamples(const uint8_t *, size_t, double, double, uint16_t *);
 template bool ValuesToSamples(const uint8_t *, size_t, double, double, int16_t *);
 template bool ValuesToSamples(const uint8_t *, size_t, double, double, uint8_t *);
+
+void ClipSamplesAbove(uint16_t *samples, size_t n, uint16_t top) {
+  size_t i = 0;
+#if ORV_WORDS_X86
+  // min(a, b) as a less the unsigned saturated a - b: SSE2 has no unsigned 16-bit minimum.
+  const __m128i b = _mm_set1_epi16(static_cast<short>(top));
+  for (; i + 8 <= n; i += 8) {
+    __m128i *at = reinterpret_cast<__m128i *>(samples + i);
+    const __m128i a = _mm_loadu_si128(at);
+    _mm_storeu_si128(at, _mm_sub_epi16(a, _mm_subs_epu16(a, b)));
+  }
+#endif
+  for (; i < n; ++i)
+    samples[i] = samples[i] > top ? top : samples[i];
+}

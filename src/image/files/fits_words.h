@@ -14,6 +14,10 @@ bool StoredWordsToUnsigned(uint16_t *words, size_t n, bool flipSign, bool widest
 // as unsigned or signed 16-bit or 8-bit samples from an uncompressed file with the scale given:
 // value x scale + zero (unless the scale is 1 and the zero 0), cut towards zero, clipped to the
 // type's range when more than 0.49 outside it, NaN 0. True when a value was clipped.
-// Defined for double, float, int32_t, int16_t and uint8_t values into uint16_t, int16_t and uint8_t samples.
+// Defined for double, float, int32_t, int16_t and uint8_t values into uint16_t, int16_t and uint8_t
+// samples.
 template <class V, class T>
 bool ValuesToSamples(const V *values, size_t n, double scale, double zero, T *out);
+
+// In place: samples above `top` become `top`.
+void ClipSamplesAbove(uint16_t *samples, size_t n, uint16_t top);

@@ -875,6 +875,24 @@ TEST(FitsReader, FloatValuesBecomeSamplesAsTheLibraryReadsThem) {
   std::remove(name.c_str());
 }
 
+TEST(FitsReader, SamplesAboveATopBecomeTheTop) {
+  // In vectors and their tail: the largest samples (where a signed comparison would go wrong),
+  // the top itself and those just around it.
+  std::vector<uint16_t> samples;
+  for (int k = 0; k < 77; ++k)
+    samples.push_back(static_cast<uint16_t>(k % 5 == 0   ? 65535 - k
+                                            : k % 5 == 1 ? 65533 + k % 3
+                                                         : k * 853 % 65536));
+  for (const uint16_t top : {uint16_t{65534}, uint16_t{254}, uint16_t{0}})
+    for (size_t count = 0; count <= samples.size(); ++count) {
+      std::vector<uint16_t> got(samples.begin(), samples.begin() + long(count)), expected = got;
+      for (uint16_t &v : expected)
+        v = std::min(v, top);
+      ClipSamplesAbove(got.data(), got.size(), top);
+      EXPECT_EQ(got, expected) << "top " << top << " count " << count;
+    }
+}
+
 TEST(FitsReader, CompressedFloatFramesReadAsThePlainFile) {
   // The library stops a compressed read at the first tile holding a value outside the samples'
   // range; no pixel after it may be lost, and quantised tiles must open.
