@@ -244,7 +244,8 @@ BENCHMARK(BM_FitsDescribeGzip)->Unit(benchmark::kMillisecond)->MinTime(1);
 // (wall), "col MB" and "row MB" the most the peak resident memory of a child rose by the load;
 // "x row s" and "x row MB" the column-tiled figures over the row-tiled ones; "col x library" and
 // "row x library" the loads over the library's own read of the same file's values (the shortest
-// of three, wall).
+// of five, wall). Five loads of each: a child's first touch of its memory costs what the machine
+// makes it cost, which varies from child to child.
 struct TiledFloatFile : TempFitsName {
   TiledFloatFile(const char *what, long w, long h, bool columns, bool compressed = true)
       : TempFitsName(what) {
@@ -332,7 +333,7 @@ void BM_FitsLoadColumnTiles(benchmark::State &state) {
   const auto libraryRead = [](const std::string &name) {
     std::vector<float> values(static_cast<size_t>(kSide * kSide));
     double best = 1e9;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 5; ++k) {
       const auto t0 = std::chrono::steady_clock::now();
       fitsfile *f = nullptr;
       int st = 0, anyNull = 0, type = 0;
@@ -358,11 +359,12 @@ void BM_FitsLoadColumnTiles(benchmark::State &state) {
   state.counters["x row s"] = Counter(colSeconds / rowSeconds);
   state.counters["x row MB"] = Counter(colMb / rowMb);
 }
-BENCHMARK(BM_FitsLoadColumnTiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FitsLoadColumnTiles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // 12000 x 12000 16-bit zeros (a file of a few MB) in GZIP_1 tiles of one column and of one row,
-// loaded as above: "col s", "row s", "x row s", and "col x library", the column-tiled load over
-// the library's own read of the file's samples (the shortest of two, wall).
+// loaded as above (five of each): "col s", "row s", "x row s", and "col x library", the
+// column-tiled load over the library's own read of the file's samples (the shortest of two,
+// wall).
 struct ZerosFile : TempFitsName {
   static constexpr long kSide = 12000;
   ZerosFile(const char *what, bool columns) : TempFitsName(what) {
@@ -426,7 +428,7 @@ void BM_FitsLoadColumnTilesOfZeros(benchmark::State &state) {
 }
 BENCHMARK(BM_FitsLoadColumnTilesOfZeros)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
+    ->Iterations(5)
     ->UseRealTime();
 
 // A plain (uncompressed) float frame of values in 0..1 of 6000 x 4000, as the column-tiled
