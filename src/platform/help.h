@@ -92,8 +92,10 @@ bool ClickHelpTab(const std::string &caption);
 // Types text into the widget of the help window that has the focus: false when the window is
 // not open or no widget of it has the focus.
 bool TypeIntoHelpWindow(const std::string &text);
-// The text of the help window's index field; empty when the window is not open.
+// The text of the help window's index field, or of its search field; empty when the window is
+// not open.
 std::string HelpIndexText();
+std::string HelpSearchText();
 // Types text into the help window's index and presses Enter: false when no entry begins so (or
 // the window is not open).
 bool OpenHelpIndexEntry(const std::string &typed);

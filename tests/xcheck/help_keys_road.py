@@ -4,7 +4,8 @@ under a virtual X server, driven by xdotool's mouse and keys. Ctrl+F1 after MSGB
 command window opens the language reference there; a triple click on the example below copies
 it whole, its line break with it, and Ctrl+C, Ctrl+V in the command window and Return run it:
 the message box it asks for comes. A click on the help's "Index" tab lets what is typed then
-look a word up: HISTOGRAM and Return open its page.
+look a word up: HISTOGRAM and Return open its page; one on "Suchen" lets it be searched for:
+MSGBOX and Return list the pages holding it.
 
 Usage: help_keys_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
 ImageMagick's import is missing.
@@ -19,8 +20,11 @@ from xdriver import click, command_window, end_box, fail, focus, geometry, key, 
 HELP = "^Orvalis-Hilfe"
 OUTPUT_PAGE = HELP + " – Ausgabe und Dialoge"
 FILTER_PAGE = HELP + " – Glätten, Filter, Histogramme"
+LANGUAGE_PAGE = HELP + " – Die Befehlssprache"
 PAGE_LEFT = 320  # the page lies right of the tabs, this far into the window at least
 INDEX_TAB = (92, 46)  # the middle of the "Index" tab in the help window
+SEARCH_TAB = (154, 46)  # the middle of the "Suchen" tab
+FIRST_RESULT = (60, 104)  # the first row of the search's results
 
 
 def first_example(picture, help_box):
@@ -82,13 +86,24 @@ def road(program, scratch):
         key("Return")
         wait_for(FILTER_PAGE, "what was typed after a click on the \"Index\" tab did not look "
                  "HISTOGRAM up")
+
+        # The search's tab likewise, clicked while the page has the focus: MSGBOX and Return
+        # list the pages holding the word, the language's overview first, which a click on its
+        # row opens.
+        click(left + PAGE_LEFT + 100, top + 200)
+        click(left + SEARCH_TAB[0], top + SEARCH_TAB[1])
+        xdo("type", "--clearmodifiers", "--delay", "2", "MSGBOX")
+        key("Return")
+        click(left + FIRST_RESULT[0], top + FIRST_RESULT[1])
+        wait_for(LANGUAGE_PAGE, "what was typed after a click on the \"Suchen\" tab did not find "
+                 "MSGBOX")
     finally:
         stop(app, log)
 
 
 def main():
     return run(__file__, __doc__, road, "a help example run in the command window, the index "
-               "typed into after a click on its tab")
+               "and the search typed into after a click on their tabs")
 
 
 if __name__ == "__main__":

@@ -523,8 +523,8 @@ public:
     connect(searchText_, &QLineEdit::returnPressed, this, &HelpWindow::Search);
     connect(results_, &QListWidget::itemActivated, this, &HelpWindow::OpenResult);
     connect(results_, &QListWidget::itemClicked, results_, &QListWidget::itemActivated);
-    // A click on the index's tab puts the caret into its field, since typing is what the tab is
-    // for: a click on the bar leaves the focus where it was (often the page).
+    // A click on the index's or the search's tab puts the caret into its field, since typing is
+    // what the tab is for: a click on the bar leaves the focus where it was (often the page).
     connect(tabs_, &QTabWidget::tabBarClicked, this, [this](int tab) {
       if (tab == tabs_->currentIndex())
         FocusField(tab);
@@ -642,6 +642,7 @@ public:
   }
 
   QString IndexText() const { return indexFilter_->text(); }
+  QString SearchText() const { return searchText_->text(); }
 
   // A click of the left button on the tab of that caption, as the mouse gives it to the bar.
   bool ClickTab(const QString &caption) {
@@ -715,10 +716,11 @@ private:
   // The index's field, when tab is the index: its word selected, so that what is typed looks
   // up a new one.
   void FocusField(int tab) {
-    if (tab != 1)
+    QLineEdit *field = tab == 1 ? indexFilter_ : tab == 2 ? searchText_ : nullptr;
+    if (!field)
       return;
-    indexFilter_->setFocus(Qt::MouseFocusReason);
-    indexFilter_->selectAll();
+    field->setFocus(Qt::MouseFocusReason);
+    field->selectAll();
   }
 
   static QToolButton *Button(QHBoxLayout *bar, const QString &text) {
@@ -1145,6 +1147,15 @@ std::string HelpIndexText() {
   detail::Runtime::Get().Sync([&] {
     if (HelpWindow *w = Viewer().Shown())
       text = w->IndexText().toStdString();
+  });
+  return text;
+}
+
+std::string HelpSearchText() {
+  std::string text;
+  detail::Runtime::Get().Sync([&] {
+    if (HelpWindow *w = Viewer().Shown())
+      text = w->SearchText().toStdString();
   });
   return text;
 }

@@ -666,8 +666,8 @@ TEST_F(HelpBook, AFolderOfManyLargeFilesIsBoundedAsABook) {
   }
 }
 
-// A click on the index's tab, shown or not, puts the caret into its field, the word there
-// selected: what is typed then looks a new word up.
+// A click on the index's or the search's tab, shown or not, puts the caret into its field, the
+// words there selected: what is typed then looks a new word up.
 TEST_F(HelpBook, AClickOnTheIndexTabLetsTypingReachItsField) {
   ASSERT_TRUE(Keyword("Unbekannt")); // the index, at the word
   ASSERT_EQ(HelpIndexText(), "Unbekannt");
@@ -681,6 +681,15 @@ TEST_F(HelpBook, AClickOnTheIndexTabLetsTypingReachItsField) {
   EXPECT_TRUE(TypeIntoHelpWindow("Wort"));
   EXPECT_EQ(HelpIndexText(), "Wort");
   EXPECT_FALSE(ClickHelpTab("Verlauf"));
+
+  ASSERT_TRUE(ClickHelpTab("Suchen"));
+  EXPECT_TRUE(TypeIntoHelpWindow("Daten"));
+  EXPECT_EQ(HelpSearchText(), "Daten");
+  ASSERT_TRUE(ClickHelpTab("Index"));
+  ASSERT_TRUE(ClickHelpTab("Suchen"));
+  EXPECT_TRUE(TypeIntoHelpWindow("Reihe"));
+  EXPECT_EQ(HelpSearchText(), "Reihe");
+  EXPECT_EQ(HelpIndexText(), "Wort");
 }
 
 // The picture check a person makes: run with --gtest_also_run_disabled_tests under xvfb-run; a
