@@ -30,6 +30,9 @@ std::vector<ShownMenuItem> ShowBarPopup(Window &window, int position,
 bool ClickShownItem(Window &window, int id);
 // Closes the popups ShowBarPopup opened.
 void CloseBarPopups(Window &window);
+// The menus Qt keeps for window's bar, its popups' and theirs, shown or not (those let go
+// counted out): a bar built again or a popup filled again leaves none of the last ones behind.
+int BarMenusKept(Window &window);
 
 // Opens the popup of window's bar whose text marks letter (lower case) with '&', as a key opens
 // it: its first item highlighted. False when no item of the bar marks it (or the bar is hidden).

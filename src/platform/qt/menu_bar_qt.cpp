@@ -66,7 +66,20 @@ QtMenuBar::QtMenuBar(QMenuBar *bar, Handle owner, Hooks hooks)
   bar->setStyle(style);
 }
 
+namespace {
+
+// clear() takes a menu's actions away but leaves the menus made for its popup items, its
+// children, until it goes itself: every filling would leave the last one's behind.
+void DropMenusOf(QWidget &menu) {
+  for (QAction *a : menu.actions())
+    if (QMenu *popup = a->menu(); popup && popup->parent() == &menu)
+      popup->deleteLater();
+}
+
+} // namespace
+
 void QtMenuBar::FillPopup(QMenu &q, Menu &menu) {
+  DropMenusOf(q);
   q.clear();
   const Handle owner = owner_;
   for (int p = 0; p < menu.GetItemCount(); ++p) {
@@ -113,6 +126,7 @@ void QtMenuBar::Build(const Menu &bar) {
   QMenuBar *qbar = bar_;
   if (!qbar)
     return;
+  DropMenusOf(*qbar);
   qbar->clear();
   popups_.assign(static_cast<std::size_t>(bar.GetItemCount()), nullptr);
   const Handle owner = owner_;
@@ -293,6 +307,17 @@ int OpenBarPopup(Window &window) {
 void CloseBarPopups(Window &window) {
   if (detail::QtMenuBar *bar = BarOf(window))
     detail::Runtime::Get().Sync([&] { bar->ClosePopups(); });
+}
+
+int BarMenusKept(Window &window) {
+  int kept = 0;
+  if (detail::QtMenuBar *bar = BarOf(window))
+    detail::Runtime::Get().Sync([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      if (QMenuBar *q = bar->Bar())
+        kept = static_cast<int>(q->findChildren<QMenu *>().size());
+    });
+  return kept;
 }
 
 } // namespace platform

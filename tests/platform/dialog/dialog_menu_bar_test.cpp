@@ -146,6 +146,38 @@ TEST(DialogMenuBar, PopupsRunTheDialogsEnablersAndPostItsCommands) {
   d.Destroy(0);
 }
 
+TEST(DialogMenuBar, PopupsFilledAndBarsBuiltAgainLeaveNoMenusBehind) {
+  constexpr MenuItemSpec nested[] = {
+      {MF_POPUP, 0, "&Modell"},
+      {MF_POPUP, 0, "&Form"},
+      {0, kModel, "&Fitmodell wählen"},
+      {kEndPopup},
+      {kEndPopup},
+      {MF_POPUP, 0, "&Anzeige"},
+      {0, kDifference, "&Differenz"},
+      {kEndPopup},
+  };
+  BarDialog d;
+  d.withBar = false;
+  ASSERT_TRUE(d.Create());
+  d.Show(SW_SHOW);
+  ASSERT_TRUE(SetDialogMenuBar(d, Menu::FromSpec(nested)));
+  ASSERT_EQ(ShowBarPopup(d, 0, {0}).size(), 1u);
+  CloseBarPopups(d);
+  const int kept = BarMenusKept(d);
+  EXPECT_GE(kept, 3); // the two popups of the bar and the one inside, and what Qt's bar keeps
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_EQ(ShowBarPopup(d, 0, {0}).size(), 1u);
+    CloseBarPopups(d);
+    ASSERT_TRUE(SetDialogMenuBar(d, Menu::FromSpec(nested)));
+  }
+  ASSERT_EQ(ShowBarPopup(d, 0, {0}).size(), 1u);
+  CloseBarPopups(d);
+  Pump();
+  EXPECT_EQ(BarMenusKept(d), kept);
+  d.Destroy(0);
+}
+
 TEST(DialogMenuBar, AClickIntoAnInactiveDialogAsksMouseActivateFirst) {
   test::TestWindow owner;
   ASSERT_TRUE(owner.Create());
