@@ -807,7 +807,8 @@ TileRead FitsTiles::ForEachSpan(LONGLONG first, LONGLONG n, T *out, F f) {
     const bool byTile = tileColumns_ == 1;
     if (group > 1) {
       try {
-        block_.resize(static_cast<size_t>(rows * group * tileColumns_) * sizeof(T));
+        block_.resize(static_cast<size_t>(rows * std::min(group * tileColumns_, width_)) *
+                      sizeof(T));
       } catch (const std::bad_alloc &) {
         return TileRead::Damaged;
       }
