@@ -383,6 +383,186 @@ bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
   return true;
 }
 
+namespace {
+
+// The Hcompress decoder's bit input, bounded by the stream's bytes. It takes a byte exactly when
+// the decoder's own input does (a single bit only once none is left, a group of bits once fewer
+// than it are left), so a byte it cannot take is one the decoder would read past the cell.
+class HcompressBits {
+public:
+  HcompressBits(const uint8_t *bytes, size_t count, size_t at)
+      : bytes_(bytes), count_(count), next_(at) {}
+
+  bool Ok() const { return ok_; }
+  // Bytes taken so far, from the stream's start.
+  size_t Taken() const { return next_; }
+  // Whether `n` more bytes lie in the stream.
+  bool Holds(uint64_t n) const { return n <= count_ - next_; }
+  // The decoder drops the bits left of the current byte before the sign bits.
+  void Restart() { left_ = 0; }
+
+  unsigned Bit() {
+    if (left_ == 0) {
+      if (!Take())
+        return 0;
+      left_ = 8;
+    }
+    --left_;
+    return buffer_ >> left_ & 1;
+  }
+  // 1 to 8 bits as one value.
+  unsigned Bits(int n) {
+    if (left_ < n) {
+      if (!Take())
+        return 0;
+      left_ += 8;
+    }
+    left_ -= n;
+    return buffer_ >> left_ & ((1u << n) - 1);
+  }
+  // `n` nybbles or-ed into out[0..n): the decoder takes a run of them a byte at a time, keeping
+  // the bits already held in front (fewer than 8 at any time, so it never steps back a byte).
+  void OrNybbles(size_t n, uint8_t *out) {
+    if (n == 1) {
+      out[0] |= static_cast<uint8_t>(Bits(4));
+      return;
+    }
+    if (!Holds(n / 2)) {
+      ok_ = false;
+      return;
+    }
+    for (size_t k = 0; k + 1 < n; k += 2) {
+      buffer_ = buffer_ << 8 | bytes_[next_++];
+      out[k] |= static_cast<uint8_t>(buffer_ >> (left_ + 4) & 15);
+      out[k + 1] |= static_cast<uint8_t>(buffer_ >> left_ & 15);
+    }
+    if (n % 2)
+      out[n - 1] |= static_cast<uint8_t>(Bits(4));
+  }
+  // A quadtree code: the values 1, 2, 4, 8 in three bits, the others in four to six.
+  unsigned Huffman() {
+    unsigned c = Bits(3);
+    if (c < 4)
+      return 1u << c;
+    c = c << 1 | Bit();
+    static constexpr uint8_t kFour[5] = {3, 5, 10, 12, 15}; // codes 8 to 12
+    if (c < 13)
+      return kFour[c - 8];
+    c = c << 1 | Bit();
+    static constexpr uint8_t kFive[5] = {6, 7, 9, 11, 13}; // codes 26 to 30
+    if (c < 31)
+      return kFive[c - 26];
+    return (c << 1 | Bit()) == 62 ? 0 : 14;
+  }
+
+private:
+  bool Take() {
+    if (next_ >= count_) {
+      ok_ = false;
+      return false;
+    }
+    buffer_ = buffer_ << 8 | bytes_[next_++];
+    return true;
+  }
+
+  const uint8_t *bytes_;
+  size_t count_, next_;
+  uint32_t buffer_ = 0;
+  int left_ = 0; // bits of buffer_ not yet used
+  bool ok_ = true;
+};
+
+// A non-zero value of a quadtree level: four bits for the 2 x 2 cells below it.
+struct QuadtreeCell {
+  uint32_t row, column;
+  uint8_t value;
+};
+
+// The bit planes of one quadrant of `rows` x `columns` pixels, read as the decoder reads them.
+// `blocks` (one entry per 2 x 2 block of the quadrant, rows of (columns + 1) / 2) gathers the bits
+// the planes set, as four-bit values; false when the decoder would fail or read past the stream.
+bool WalkHcompressQuadrant(HcompressBits &in, int64_t rows, int64_t columns, int planes,
+                           std::vector<uint8_t> &blocks, std::vector<QuadtreeCell> &level,
+                           std::vector<QuadtreeCell> &next) {
+  const int64_t blockColumns = (columns + 1) / 2;
+  blocks.assign(static_cast<size_t>(((rows + 1) / 2) * blockColumns), 0);
+  int levels = 0; // the quadtree's depth: max(rows, columns) rounded up to a power of two
+  while ((int64_t{1} << levels) < std::max(rows, columns))
+    ++levels;
+  for (int plane = 0; plane < planes; ++plane) {
+    const unsigned code = in.Bits(4);
+    if (!in.Ok())
+      return false;
+    if (code == 0) { // the plane's blocks directly, a nybble each
+      in.OrNybbles(blocks.size(), blocks.data());
+      if (!in.Ok())
+        return false;
+      continue;
+    }
+    if (code != 15) // the decoder knows no other code
+      return false;
+    // Coded as a quadtree: each level's non-zero cells split into four below, and each cell of
+    // them marked there takes a code. The decoder reads the codes of a level from its last cell
+    // back to its first; `level` is kept in that order.
+    level.clear();
+    if (const unsigned top = in.Huffman())
+      level.push_back({0, 0, static_cast<uint8_t>(top)});
+    int64_t height = 1, width = 1, restRows = rows, restColumns = columns;
+    for (int k = 1; k < levels && !level.empty(); ++k) {
+      const int64_t c = int64_t{1} << (levels - k);
+      height = height * 2 - (restRows <= c ? 1 : 0);
+      width = width * 2 - (restColumns <= c ? 1 : 0);
+      restRows -= restRows <= c ? 0 : c;
+      restColumns -= restColumns <= c ? 0 : c;
+      next.clear();
+      for (size_t first = 0; first < level.size();) {
+        size_t end = first;
+        while (end < level.size() && level[end].row == level[first].row)
+          ++end;
+        for (uint32_t lower = 2; lower-- > 0;) {
+          const uint32_t row = 2 * level[first].row + lower;
+          if (int64_t{row} >= height)
+            continue;
+          for (size_t i = first; i < end; ++i)
+            for (uint32_t right = 2; right-- > 0;) {
+              const uint32_t column = 2 * level[i].column + right;
+              if (int64_t{column} < width && (level[i].value >> (3 - 2 * lower - right) & 1))
+                if (const unsigned v = in.Huffman())
+                  next.push_back({row, column, static_cast<uint8_t>(v)});
+            }
+        }
+        first = end;
+      }
+      if (!in.Ok())
+        return false;
+      level.swap(next);
+    }
+    for (const QuadtreeCell &cell : level)
+      blocks[cell.row * static_cast<size_t>(blockColumns) + cell.column] |= cell.value;
+    if (!in.Ok())
+      return false;
+  }
+  return true;
+}
+
+// Pixels of a quadrant given a value by its bits: a block on its last row or column holds
+// only the bits of its pixels inside the quadrant.
+uint64_t HcompressPixelsSet(const std::vector<uint8_t> &blocks, int64_t rows, int64_t columns) {
+  const int64_t blockRows = (rows + 1) / 2, blockColumns = (columns + 1) / 2;
+  uint64_t set = 0;
+  for (int64_t r = 0; r < blockRows; ++r) {
+    const unsigned rowMask = 2 * r + 1 < rows ? 0xF : 0xC; // bits 3, 2: the block's upper row
+    const uint8_t *row = blocks.data() + r * blockColumns;
+    for (int64_t c = 0; c < blockColumns; ++c) {
+      const unsigned mask = 2 * c + 1 < columns ? rowMask : rowMask & 0xA; // bits 3, 1: left
+      set += static_cast<uint64_t>(__builtin_popcount(row[c] & mask));
+    }
+  }
+  return set;
+}
+
+} // namespace
+
 bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
   // After the two bytes of the magic number, the sizes as big-endian 32-bit words (the slower
   // axis first), the scale, the sum of the pixels as a 64-bit word, then the bit planes of the
@@ -394,11 +574,41 @@ bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
                                         uint32_t{bytes[at + 2]} << 8 | bytes[at + 3])};
   };
   const int64_t nx = size(2), ny = size(6);
-  if (nx < 1 || ny < 1 || nx * ny != pixels)
+  if (nx < 1 || ny < 1 || nx * ny != pixels || pixels > INT32_MAX)
     return false;
   // A side of one pixel leaves the mixed quadrants or the last without pixels.
-  const uint8_t mixedPlanes = bytes[23], lastPlanes = bytes[24];
-  return (nx > 1 && ny > 1) || (mixedPlanes == 0 && lastPlanes == 0);
+  const uint8_t firstPlanes = bytes[22], mixedPlanes = bytes[23], lastPlanes = bytes[24];
+  if (!((nx > 1 && ny > 1) || (mixedPlanes == 0 && lastPlanes == 0)))
+    return false;
+  // The decoder reads its bits with no bound: the planes of the quadrants, an end nybble of 0,
+  // then a sign bit for each pixel the planes gave a value, from a fresh byte.
+  const int64_t nx2 = (nx + 1) / 2, ny2 = (ny + 1) / 2;
+  const struct {
+    int64_t rows, columns;
+    int planes;
+  } quadrants[4] = {{nx2, ny2, firstPlanes},
+                    {nx2, ny / 2, mixedPlanes},
+                    {nx / 2, ny2, mixedPlanes},
+                    {nx / 2, ny / 2, lastPlanes}};
+  HcompressBits in(bytes, count, kHcompressHeadBytes);
+  uint64_t signs = 0;
+  try {
+    std::vector<uint8_t> blocks;
+    std::vector<QuadtreeCell> level, next;
+    for (const auto &q : quadrants) {
+      if (q.planes == 0)
+        continue;
+      if (!WalkHcompressQuadrant(in, q.rows, q.columns, q.planes, blocks, level, next))
+        return false;
+      signs += HcompressPixelsSet(blocks, q.rows, q.columns);
+    }
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  if (in.Bits(4) != 0 || !in.Ok())
+    return false;
+  in.Restart();
+  return in.Holds((signs + 7) / 8);
 }
 
 uint64_t CompressedTilePixels(fitsfile *f) {
@@ -768,13 +978,7 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
       if (size == 0 || !GzipCellInflates(table, offset, length, size, decoded, gzipBuffers) ||
           decoded != size)
         return false;
-    } else if (length > 0 && type == HCOMPRESS_1) {
-      uint8_t head[kHcompressHeadBytes] = {};
-      if (!table.Read(offset, 0, std::min<LONGLONG>(length, sizeof head), head) ||
-          !HcompressTileIsSound(head, std::min<size_t>(static_cast<size_t>(length), sizeof head),
-                                static_cast<int64_t>(pixels)))
-        return false;
-    } else if (length > 0 && (rice || plio)) {
+    } else if (length > 0 && (rice || plio || type == HCOMPRESS_1)) {
       const size_t n = static_cast<size_t>(length) * static_cast<size_t>(cellBytes);
       try {
         tileBytes.resize(n + kRicePadding);
@@ -783,9 +987,10 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
       }
       std::memset(tileBytes.data() + n, 0, kRicePadding);
       if (!table.Read(offset, 0, static_cast<LONGLONG>(n), tileBytes.data()) ||
-          !(rice ? DecodeRiceTile(tileBytes.data(), n, static_cast<int64_t>(pixels), blockSize,
-                                  bytePix, nullptr)
-                 : PlioTileIsSound(tileBytes.data(), n, static_cast<int64_t>(pixels))))
+          !(rice   ? DecodeRiceTile(tileBytes.data(), n, static_cast<int64_t>(pixels), blockSize,
+                                    bytePix, nullptr)
+            : plio ? PlioTileIsSound(tileBytes.data(), n, static_cast<int64_t>(pixels))
+                   : HcompressTileIsSound(tileBytes.data(), n, static_cast<int64_t>(pixels))))
         return false;
     }
     // The library reads a tile of that column as values of the image's ZBITPIX.
