@@ -18,6 +18,8 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -908,6 +910,82 @@ TEST(FitsTileCheck, HcompressStreamsAreWalkedToTheirLastRead) {
     }
     std::remove(name.c_str());
   }
+}
+
+namespace {
+
+// How the library's decoder takes a stream placed at the end of a page whose next page cannot be
+// read, in a child process: 0 decoded, 1 failed, 2 it read past the stream's last byte (or died).
+int LibraryDecodeAtPageEnd(const Bytes &stream, int64_t pixels) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t span = (stream.size() + page - 1) / page * page;
+    void *m =
+        mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED || mprotect(static_cast<uint8_t *>(m) + span, page, PROT_NONE))
+      _exit(3);
+    uint8_t *in = static_cast<uint8_t *>(m) + span - stream.size();
+    std::memcpy(in, stream.data(), stream.size());
+    std::vector<int> values(static_cast<size_t>(pixels));
+    int nx = 0, ny = 0, scale = 0, st = 0;
+    // As opening a file does: the decoder reports its failures under a lock it already holds,
+    // which the library's set-up makes one that may be taken again.
+    fits_init_cfitsio();
+    fits_hdecompress(in, 0, values.data(), &nx, &ny, &scale, &st);
+    _exit(st == 0 ? 0 : 1);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid)
+    return 3;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+}
+
+} // namespace
+
+TEST(FitsTileCheck, HcompressWalkTakesWhatTheLibrarysDecoderDecodesWithinTheStream) {
+  // Streams of the library's coder, cut and with bits flipped after the sizes: the walk takes a
+  // stream exactly when the decoder decodes it without reading past its last byte, which a
+  // guard page behind the stream turns into a crash.
+  struct Picture {
+    int rows, columns, scale;
+  };
+  const Picture pictures[] = {{16, 16, 0}, {23, 37, 0}, {40, 9, 4}, {64, 64, 0}};
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  int outcomes[3] = {};
+  for (const Picture &p : pictures) {
+    const int64_t pixels = int64_t{p.rows} * p.columns;
+    std::vector<int> values(static_cast<size_t>(pixels));
+    for (size_t k = 0; k < values.size(); ++k) // a sky with noise and a few bright pixels
+      values[k] = k % 37 == 3 ? 20000 : 500 + static_cast<int>(next() >> 24);
+    Bytes coded(static_cast<size_t>(pixels) * 8 + 1024);
+    long length = static_cast<long>(coded.size());
+    int st = 0;
+    fits_hcompress(values.data(), p.rows, p.columns, p.scale,
+                   reinterpret_cast<char *>(coded.data()), &length, &st);
+    ASSERT_EQ(st, 0);
+    coded.resize(static_cast<size_t>(length));
+    for (int trial = 0; trial < 150; ++trial) {
+      Bytes s = coded;
+      const unsigned kind = trial % 3; // cut, a bit flipped, both
+      if (kind != 1)
+        s.resize(kHcompressHeadBytes + next() % (s.size() - kHcompressHeadBytes + 1));
+      if (kind != 0 && s.size() > 22) {
+        const size_t at = 22 + next() % (s.size() - 22); // the bit planes' counts and the bits
+        s[at] = static_cast<uint8_t>(s[at] ^ (1u << (next() % 8)));
+      }
+      const int library = LibraryDecodeAtPageEnd(s, pixels);
+      ASSERT_LT(library, 3);
+      ++outcomes[library];
+      ASSERT_EQ(HcompressTileIsSound(s.data(), s.size(), pixels), library == 0)
+          << p.rows << " x " << p.columns << ", trial " << trial << ", " << s.size() << " of "
+          << coded.size() << " bytes, the library " << library;
+    }
+  }
+  // Each outcome came up often.
+  for (const int n : outcomes)
+    EXPECT_GT(n, 40);
 }
 
 TEST(FitsTileCheck, HcompressTilesReadingPastTheirCellAreRefused) {
