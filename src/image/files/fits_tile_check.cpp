@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -385,90 +386,97 @@ bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
 
 namespace {
 
-// The Hcompress decoder's bit input, bounded by the stream's bytes. It takes a byte exactly when
-// the decoder's own input does (a single bit only once none is left, a group of bits once fewer
-// than it are left), so a byte it cannot take is one the decoder would read past the cell.
+// The Hcompress decoder's bit input, bounded by the stream's bytes. The decoder takes a byte only
+// once it needs one of its bits (a run of nybbles takes a byte for each two), so it reads past
+// the stream exactly when it needs more bits than the stream holds after where it began; this
+// input counts the bits so, though it takes bytes ahead of them.
 class HcompressBits {
 public:
   HcompressBits(const uint8_t *bytes, size_t count, size_t at)
       : bytes_(bytes), count_(count), next_(at) {}
 
   bool Ok() const { return ok_; }
-  // Bytes taken so far, from the stream's start.
-  size_t Taken() const { return next_; }
-  // Whether `n` more bytes lie in the stream.
-  bool Holds(uint64_t n) const { return n <= count_ - next_; }
-  // The decoder drops the bits left of the current byte before the sign bits.
-  void Restart() { left_ = 0; }
+  // Whether `n` more bits lie in the stream.
+  bool Holds(uint64_t n) const { return n <= have_ + 8 * uint64_t{count_ - next_}; }
+  // The decoder drops the bits left of its current byte before the sign bits.
+  void Restart() { have_ -= have_ % 8; }
 
-  unsigned Bit() {
-    if (left_ == 0) {
-      if (!Take())
-        return 0;
-      left_ = 8;
-    }
-    --left_;
-    return buffer_ >> left_ & 1;
-  }
   // 1 to 8 bits as one value.
   unsigned Bits(int n) {
-    if (left_ < n) {
-      if (!Take())
-        return 0;
-      left_ += 8;
-    }
-    left_ -= n;
-    return buffer_ >> left_ & ((1u << n) - 1);
+    if (have_ < n && !Fill(n))
+      return 0;
+    have_ -= n;
+    return static_cast<unsigned>(window_ >> have_) & ((1u << n) - 1);
   }
-  // `n` nybbles or-ed into out[0..n): the decoder takes a run of them a byte at a time, keeping
-  // the bits already held in front (fewer than 8 at any time, so it never steps back a byte).
+  // `n` nybbles or-ed into out[0..n).
   void OrNybbles(size_t n, uint8_t *out) {
-    if (n == 1) {
-      out[0] |= static_cast<uint8_t>(Bits(4));
-      return;
-    }
-    if (!Holds(n / 2)) {
+    if (!Holds(uint64_t{4} * n)) {
       ok_ = false;
       return;
     }
-    for (size_t k = 0; k + 1 < n; k += 2) {
-      buffer_ = buffer_ << 8 | bytes_[next_++];
-      out[k] |= static_cast<uint8_t>(buffer_ >> (left_ + 4) & 15);
-      out[k + 1] |= static_cast<uint8_t>(buffer_ >> left_ & 15);
+    size_t k = 0;
+    while (k < n && have_ >= 4)
+      out[k++] |= static_cast<uint8_t>(Bits(4));
+    // Then two a byte straight from the stream, the window's last bits (fewer than 4) in front.
+    uint64_t held = window_;
+    for (; k + 1 < n; k += 2) {
+      held = held << 8 | bytes_[next_++];
+      out[k] |= static_cast<uint8_t>(held >> (have_ + 4) & 15);
+      out[k + 1] |= static_cast<uint8_t>(held >> have_ & 15);
     }
-    if (n % 2)
-      out[n - 1] |= static_cast<uint8_t>(Bits(4));
+    window_ = held;
+    if (k < n)
+      out[k] |= static_cast<uint8_t>(Bits(4));
   }
   // A quadtree code: the values 1, 2, 4, 8 in three bits, the others in four to six.
   unsigned Huffman() {
-    unsigned c = Bits(3);
-    if (c < 4)
-      return 1u << c;
-    c = c << 1 | Bit();
-    static constexpr uint8_t kFour[5] = {3, 5, 10, 12, 15}; // codes 8 to 12
-    if (c < 13)
-      return kFour[c - 8];
-    c = c << 1 | Bit();
-    static constexpr uint8_t kFive[5] = {6, 7, 9, 11, 13}; // codes 26 to 30
-    if (c < 31)
-      return kFive[c - 26];
-    return (c << 1 | Bit()) == 62 ? 0 : 14;
+    if (have_ < 6)
+      Fill(6);
+    const unsigned next6 =
+        static_cast<unsigned>(have_ >= 6 ? window_ >> (have_ - 6) : window_ << (6 - have_)) & 63;
+    const HuffmanCode code = kHuffman[next6];
+    if (have_ < code.bits) {
+      ok_ = false;
+      return 0;
+    }
+    have_ -= code.bits;
+    return code.value;
   }
 
 private:
-  bool Take() {
-    if (next_ >= count_) {
-      ok_ = false;
-      return false;
+  struct HuffmanCode {
+    uint8_t value, bits;
+  };
+  // The codes by their next six bits.
+  static constexpr auto kHuffman = [] {
+    struct {
+      unsigned code;
+      uint8_t bits, value;
+    } codes[] = {{0b000, 3, 1},    {0b001, 3, 2},    {0b010, 3, 4},    {0b011, 3, 8},
+                 {0b1000, 4, 3},   {0b1001, 4, 5},   {0b1010, 4, 10},  {0b1011, 4, 12},
+                 {0b1100, 4, 15},  {0b11010, 5, 6},  {0b11011, 5, 7},  {0b11100, 5, 9},
+                 {0b11101, 5, 11}, {0b11110, 5, 13}, {0b111110, 6, 0}, {0b111111, 6, 14}};
+    std::array<HuffmanCode, 64> table{};
+    for (const auto &c : codes)
+      for (unsigned rest = 0; rest < 1u << (6 - c.bits); ++rest)
+        table[c.code << (6 - c.bits) | rest] = {c.value, c.bits};
+    return table;
+  }();
+
+  // Takes bytes until `n` bits are held, or the window is full; false when the stream ends first.
+  bool Fill(int n) {
+    while (have_ <= 56 && next_ < count_) {
+      window_ = window_ << 8 | bytes_[next_++];
+      have_ += 8;
     }
-    buffer_ = buffer_ << 8 | bytes_[next_++];
-    return true;
+    ok_ = ok_ && have_ >= n;
+    return have_ >= n;
   }
 
   const uint8_t *bytes_;
   size_t count_, next_;
-  uint32_t buffer_ = 0;
-  int left_ = 0; // bits of buffer_ not yet used
+  uint64_t window_ = 0;
+  int have_ = 0; // bits of window_ not yet used
   bool ok_ = true;
 };
 
@@ -548,6 +556,7 @@ bool WalkHcompressQuadrant(HcompressBits &in, int64_t rows, int64_t columns, int
 // Pixels of a quadrant given a value by its bits: a block on its last row or column holds
 // only the bits of its pixels inside the quadrant.
 uint64_t HcompressPixelsSet(const std::vector<uint8_t> &blocks, int64_t rows, int64_t columns) {
+  static constexpr uint8_t kPixelsOf[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
   const int64_t blockRows = (rows + 1) / 2, blockColumns = (columns + 1) / 2;
   uint64_t set = 0;
   for (int64_t r = 0; r < blockRows; ++r) {
@@ -555,7 +564,7 @@ uint64_t HcompressPixelsSet(const std::vector<uint8_t> &blocks, int64_t rows, in
     const uint8_t *row = blocks.data() + r * blockColumns;
     for (int64_t c = 0; c < blockColumns; ++c) {
       const unsigned mask = 2 * c + 1 < columns ? rowMask : rowMask & 0xA; // bits 3, 1: left
-      set += static_cast<uint64_t>(__builtin_popcount(row[c] & mask));
+      set += kPixelsOf[row[c] & mask];
     }
   }
   return set;
@@ -608,7 +617,7 @@ bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
   if (in.Bits(4) != 0 || !in.Ok())
     return false;
   in.Restart();
-  return in.Holds((signs + 7) / 8);
+  return in.Holds(signs);
 }
 
 uint64_t CompressedTilePixels(fitsfile *f) {

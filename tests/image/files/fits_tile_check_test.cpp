@@ -884,6 +884,9 @@ TEST(FitsTileCheck, HcompressStreamsAreWalkedToTheirLastRead) {
   const auto noise = [](long long k) { return double((k * 7919 + k / 90 * 31) % 2000); };
   const auto stars = [](long long k) { return k % 97 == 5 ? 30000.0 : double(k % 7); };
   const auto zeros = [](long long) { return 0.0; };
+  // A sky's noise: long runs of directly coded planes in wide tiles, short ones in the edge tiles
+  // four pixels across, at every bit alignment.
+  const auto sky = [](long long k) { return 800.0 + double((k * 2654435761LL >> 7) % 97); };
   struct Writer {
     FitsSpec spec;
     std::function<double(long long)> values;
@@ -895,6 +898,8 @@ TEST(FitsTileCheck, HcompressStreamsAreWalkedToTheirLastRead) {
       {{.axes = {90, 70}, .compression = HCOMPRESS_1, .tile = {90, 4}}, stars},
       {{.bitpix = 32, .axes = {45, 33}, .compression = HCOMPRESS_1, .tile = {45, 33}}, noise},
       {{.axes = {40, 30}, .compression = HCOMPRESS_1, .tile = {40, 30}}, zeros},
+      {{.axes = {600, 32}, .compression = HCOMPRESS_1, .tile = {600, 16}}, sky},
+      {{.axes = {36, 36}, .compression = HCOMPRESS_1, .tile = {16, 16}}, sky},
   };
   for (const Writer &w : writers) {
     const std::string name = TempPath("hcompress_writer.fits");
@@ -904,7 +909,9 @@ TEST(FitsTileCheck, HcompressStreamsAreWalkedToTheirLastRead) {
     for (const Bytes &cell : cells) {
       const int64_t pixels = HcompressStreamPixels(cell);
       ASSERT_TRUE(HcompressTileIsSound(cell.data(), cell.size(), pixels)) << cell.size();
-      for (size_t cut = kHcompressHeadBytes; cut < cell.size(); ++cut)
+      // Every cut of the last bytes, where the sign bits end, and a spread of the others.
+      for (size_t cut = kHcompressHeadBytes; cut < cell.size();
+           cut += cut + 64 < cell.size() ? 7 : 1)
         ASSERT_FALSE(HcompressTileIsSound(cell.data(), cut, pixels))
             << cut << " of " << cell.size();
     }
@@ -950,7 +957,7 @@ TEST(FitsTileCheck, HcompressWalkTakesWhatTheLibrarysDecoderDecodesWithinTheStre
   struct Picture {
     int rows, columns, scale;
   };
-  const Picture pictures[] = {{16, 16, 0}, {23, 37, 0}, {40, 9, 4}, {64, 64, 0}};
+  const Picture pictures[] = {{16, 16, 0}, {23, 37, 0}, {40, 9, 4}, {64, 64, 0}, {4, 16, 0}};
   uint32_t seed = 12345;
   const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
   int outcomes[3] = {};
