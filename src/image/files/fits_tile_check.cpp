@@ -583,6 +583,7 @@ bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
                                         uint32_t{bytes[at + 2]} << 8 | bytes[at + 3])};
   };
   const int64_t nx = size(2), ny = size(6);
+  // The decoder counts pixels in ints.
   if (nx < 1 || ny < 1 || nx * ny != pixels || pixels > INT32_MAX)
     return false;
   // A side of one pixel leaves the mixed quadrants or the last without pixels.

@@ -28,8 +28,9 @@ bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
 // `pixels` reading only its own bytes. The library's decoder takes the width and height from the
 // stream's header and writes as many pixels by them, and reads its bit planes, end code and sign
 // bits with no bound at all; so the header must give the tile's size, and the bits are walked as
-// the decoder reads them (without building the picture). The decoder splits the tile into four
-// quadrants; one of a tile a single pixel high or wide has no pixels, and decoding bit planes
+// the decoder reads them (without building the picture). A stream the decoder fails on (a plane
+// of an unknown code, an end nybble not 0) is refused as well. The decoder splits the tile into
+// four quadrants; one of a tile a single pixel high or wide has no pixels, and decoding bit planes
 // into it writes past the decoder's scratch buffer. Writers make no such tile (none narrower than
 // four pixels); one whose empty quadrants carry no bit planes decodes safely and is taken.
 inline constexpr size_t kHcompressHeadBytes = 25; // magic, sizes, scale, sum, bit planes
