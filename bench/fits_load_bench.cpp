@@ -4,7 +4,8 @@
 // as well), both timed in the same run; the ratio of the CPU minimums is the counter
 // "x library". Grey: no decoding settings, the samples copied as grey pixels. Bayer: a file with
 // a BAYERPAT key read with the default decoding settings, each photosite levelled by its colour
-// into the grey mosaic. Rice: the grey file tile-compressed (RICE_1, a row a tile); Rice float:
+// into the grey mosaic. Rice: the grey file tile-compressed (RICE_1, a row a tile); Hcompress:
+// the grey file with noise added, HCOMPRESS_1 in the library's default tiles; Rice float:
 // the same samples as 32-bit floats with some noise, 100 lower (the first rows negative, as in a
 // calibrated frame), quantised and Rice-compressed as the library does by default; Gzip: the grey
 // file and the float one in GZIP_1 and GZIP_2 tiles of a row (the library's default). Run with
@@ -77,7 +78,8 @@ struct TempFitsName {
 };
 
 struct BenchFile : TempFitsName {
-  explicit BenchFile(const char *what, bool bayer, int compression = 0, bool floating = false)
+  explicit BenchFile(const char *what, bool bayer, int compression = 0, bool floating = false,
+                     bool noisy = false)
       : TempFitsName(what) {
     fitsfile *f = nullptr;
     int st = 0;
@@ -91,7 +93,8 @@ struct BenchFile : TempFitsName {
     std::vector<unsigned short> samples(static_cast<size_t>(kW * kH));
     for (long y = 0; y < kH; ++y)
       for (long x = 0; x < kW; ++x)
-        samples[static_cast<size_t>(y * kW + x)] = static_cast<unsigned short>(x * 7 + y * 13);
+        samples[static_cast<size_t>(y * kW + x)] = static_cast<unsigned short>(
+            x * 7 + y * 13 + (noisy ? (x * 7919 + y * 104729) % 61 : 0));
     long first[2] = {1, 1};
     if (floating) {
       std::vector<float> values(samples.size());
@@ -117,6 +120,11 @@ const std::string &BayerFile() {
 }
 const std::string &RiceFile() {
   static const BenchFile file("rice", false, RICE_1);
+  return file.name;
+}
+// The noisy HCOMPRESS file: a sky's noise fills the lower bit planes, as in a real frame.
+const std::string &HcompressFile() {
+  static const BenchFile file("hcompress", false, HCOMPRESS_1, false, true);
   return file.name;
 }
 const std::string &GzipFile(int type, bool floating) {
@@ -185,6 +193,11 @@ BENCHMARK(BM_FitsLoadBayer)->Unit(benchmark::kMillisecond)->MinTime(2);
 void BM_FitsLoadRice(benchmark::State &state) { LoadAgainstLibrary(state, RiceFile(), nullptr); }
 BENCHMARK(BM_FitsLoadRice)->Unit(benchmark::kMillisecond)->MinTime(2);
 
+void BM_FitsLoadHcompress(benchmark::State &state) {
+  LoadAgainstLibrary(state, HcompressFile(), nullptr);
+}
+BENCHMARK(BM_FitsLoadHcompress)->Unit(benchmark::kMillisecond)->MinTime(2);
+
 // Arguments: GZIP_1 or GZIP_2, 16-bit samples (0) or quantised floats (1).
 void BM_FitsLoadGzip(benchmark::State &state) {
   const bool floating = state.range(1) != 0;
@@ -235,7 +248,9 @@ BENCHMARK(BM_FitsDescribeGrey)->Unit(benchmark::kMillisecond)->MinTime(1);
 void BM_FitsDescribeRice(benchmark::State &state) { DescribeAgainstLoad(state, RiceFile()); }
 BENCHMARK(BM_FitsDescribeRice)->Unit(benchmark::kMillisecond)->MinTime(1);
 
-void BM_FitsDescribeGzip(benchmark::State &state) { DescribeAgainstLoad(state, GzipFile(GZIP_2, false)); }
+void BM_FitsDescribeGzip(benchmark::State &state) {
+  DescribeAgainstLoad(state, GzipFile(GZIP_2, false));
+}
 BENCHMARK(BM_FitsDescribeGzip)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 // A grey 32-bit float frame of 6000 x 6000 values in 0..1 (a gradient with some noise), GZIP_1

@@ -738,9 +738,11 @@ struct CompressedSeed {
   int type; // RICE_1, GZIP_1, GZIP_2, HCOMPRESS_1, PLIO_1
   int bitpix;
   int method;        // float data: NO_DITHER, SUBTRACTIVE_DITHER_1 or _2; 0 kept whole (NONE)
-  const char *tiles; // "rows", "blocks", "column" or "whole"
+  const char *tiles; // "rows", "blocks", "band" (of four rows), "column" or "whole"
   long layers = 1;
-  bool unit = false; // float values in 0..1 (a few at 1, some just below 0)
+  bool unit = false;      // float values in 0..1 (a few at 1, some just below 0)
+  int hcompressScale = 0; // lossy HCOMPRESS above 1
+  bool smooth = false;    // HCOMPRESS smoothed when read
 };
 
 void CompressedFitsSeed(const CompressedSeed &c) {
@@ -758,7 +760,9 @@ void CompressedFitsSeed(const CompressedSeed &c) {
   const std::string name =
       std::string("z_") + type + "_" +
       (c.bitpix < 0 ? "f" + std::to_string(-c.bitpix) : "i" + std::to_string(c.bitpix)) + method +
-      "_" + c.tiles + (c.layers > 1 ? "_rgb" : "") + (c.unit ? "_unit" : "") + ".fits";
+      "_" + c.tiles + (c.layers > 1 ? "_rgb" : "") + (c.unit ? "_unit" : "") +
+      (c.hcompressScale ? "_s" + std::to_string(c.hcompressScale) : "") +
+      (c.smooth ? "_smooth" : "") + ".fits";
   const std::string path = Scratch(name.c_str());
   std::remove(path.c_str());
   fitsfile *f = nullptr;
@@ -773,7 +777,13 @@ void CompressedFitsSeed(const CompressedSeed &c) {
     tile[0] = 1, tile[1] = h;
   else if (tiles == "whole")
     tile[1] = h;
+  else if (tiles == "band")
+    tile[1] = 4;
   fits_set_tile_dim(f, 3, tile, &status);
+  if (c.hcompressScale)
+    fits_set_hcomp_scale(f, static_cast<float>(c.hcompressScale), &status);
+  if (c.smooth)
+    fits_set_hcomp_smooth(f, 1, &status);
   if (c.bitpix < 0) {
     if (c.method)
       fits_set_quantize_method(f, c.method, &status);
@@ -861,6 +871,21 @@ void CompressedFitsSeeds() {
     CompressedFitsSeed({HCOMPRESS_1, SHORT_IMG, 0, tiles});
     CompressedFitsSeed({HCOMPRESS_1, LONG_IMG, 0, tiles});
   }
+  // Its bit planes coded as quadtrees or directly, lossless and lossy, smoothed when read.
+  CompressedFitsSeed({HCOMPRESS_1, SHORT_IMG, 0, "band"});
+  CompressedFitsSeed({HCOMPRESS_1, BYTE_IMG, 0, "whole"});
+  CompressedFitsSeed({.type = HCOMPRESS_1,
+                      .bitpix = SHORT_IMG,
+                      .method = 0,
+                      .tiles = "band",
+                      .hcompressScale = 4,
+                      .smooth = true});
+  CompressedFitsSeed({.type = HCOMPRESS_1,
+                      .bitpix = FLOAT_IMG,
+                      .method = SUBTRACTIVE_DITHER_1,
+                      .tiles = "blocks",
+                      .hcompressScale = 2,
+                      .smooth = true});
   CompressedFitsSeed({PLIO_1, SHORT_IMG, 0, "rows"});
   CompressedFitsSeed({PLIO_1, BYTE_IMG, 0, "blocks"});
   CompressedFitsSeed({RICE_1, BYTE_IMG, 0, "rows"});
@@ -994,8 +1019,8 @@ void HostileTileSeeds() {
     b.assign(whole.begin(), whole.begin() + static_cast<long>(g.data + g.rowBytes + g.pcount));
     b.insert(b.end(), stream.begin(), stream.end());
     b.resize((b.size() + 2879) / 2880 * 2880, 0);
-    const std::string card = imagefiles_test::FitsCard(
-        "PCOUNT", g.pcount + static_cast<long long>(stream.size()));
+    const std::string card =
+        imagefiles_test::FitsCard("PCOUNT", g.pcount + static_cast<long long>(stream.size()));
     std::fill_n(b.begin() + static_cast<long>(g.pcountCard), 80, ' ');
     std::copy(card.begin(), card.end(), b.begin() + static_cast<long>(g.pcountCard));
     SetCell(b, g, 1, static_cast<uint32_t>(stream.size()), static_cast<uint32_t>(g.pcount));
@@ -1018,7 +1043,9 @@ void HostileTileSeeds() {
 
 // HCOMPRESS tiles a pixel high or wide, which the library's writer never makes: one whose empty
 // quadrants carry a bit plane (the decoder writes past its scratch buffer there), one whose do
-// not, and a stream cut inside its header.
+// not, and a stream cut inside its header. Streams whose bits end before the decoder's reads do
+// (planes claimed and no bits, cut inside a quadtree code, the sign bits cut off), one ending with
+// its last read, and the writer's streams cut a byte short, in half and after the header.
 void ThinHcompressSeeds() {
   using imagefiles_test::HcompressStream;
   struct Seed {
@@ -1036,6 +1063,15 @@ void ThinHcompressSeeds() {
       {"hcompress_row_tiles_no_planes_in_empty_quadrants.fits", 400, 2, 400, 1,
        HcompressStream(1, 400, {0, 0, 0}, {0x00, 0x00})},
       {"hcompress_stream_cut_in_header.fits", 64, 8, 64, 4, cut},
+      // A tile of 4 x 4: 1111 (a quadtree), 011 (the code of 8), 0000 (the end), the sign bit.
+      {"hcompress_stream_ending_with_last_read.fits", 16, 8, 4, 4,
+       HcompressStream(4, 4, {1, 0, 0}, {0xF6, 0x00, 0x00})},
+      {"hcompress_stream_without_sign_bits.fits", 16, 8, 4, 4,
+       HcompressStream(4, 4, {1, 0, 0}, {0xF6, 0x00})},
+      {"hcompress_stream_cut_in_quadtree_code.fits", 16, 8, 4, 4,
+       HcompressStream(4, 4, {1, 0, 0}, {0xFF})},
+      {"hcompress_planes_claimed_without_bits.fits", 64, 64, 64, 64,
+       HcompressStream(64, 64, {255, 255, 255}, {})},
   };
   for (const Seed &s : seeds) {
     const std::string path = Scratch(s.name);
@@ -1045,6 +1081,24 @@ void ThinHcompressSeeds() {
     else
       std::fprintf(stderr, "FITS seed %s: not written\n", s.name);
     std::remove(path.c_str());
+  }
+  const Bytes band = ReadAll(Scratch("z_hcompress_i16_band.fits"));
+  const CompressedTable t = TableOf(band);
+  if (t.rowBytes < 8 || t.rows < 1) {
+    std::fprintf(stderr, "cut HCOMPRESS seeds: no table\n");
+    return;
+  }
+  const uint32_t length = CellWord(band, t, 1, 0), offset = CellWord(band, t, 1, 1);
+  const struct {
+    const char *name;
+    uint32_t length;
+  } cuts[] = {{"hcompress_cell_a_byte_short.fits", length - 1},
+              {"hcompress_cell_cut_in_half.fits", length / 2},
+              {"hcompress_cell_cut_after_header.fits", 25}};
+  for (const auto &c : cuts) {
+    Bytes b = band;
+    SetCell(b, t, 1, c.length, offset);
+    PutBothFits(c.name, b);
   }
 }
 
@@ -1211,7 +1265,9 @@ void RiceTileSeeds() {
       }
       if (length <= 0)
         continue;
-      Bytes seed{static_cast<uint8_t>(bytePix == 1 ? 0 : bytePix == 2 ? 1 : 2),
+      Bytes seed{static_cast<uint8_t>(bytePix == 1   ? 0
+                                      : bytePix == 2 ? 1
+                                                     : 2),
                  static_cast<uint8_t>(block - 1), static_cast<uint8_t>(n >> 8),
                  static_cast<uint8_t>(n & 255)};
       seed.insert(seed.end(), stream.begin(), stream.begin() + length);

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -383,6 +384,194 @@ bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
   return true;
 }
 
+namespace {
+
+// The Hcompress decoder's bit input, bounded by the stream's bytes. The decoder takes a byte only
+// once it needs one of its bits (a run of nybbles takes a byte for each two), so it reads past
+// the stream exactly when it needs more bits than the stream holds after where it began; this
+// input counts the bits so, though it takes bytes ahead of them.
+class HcompressBits {
+public:
+  HcompressBits(const uint8_t *bytes, size_t count, size_t at)
+      : bytes_(bytes), count_(count), next_(at) {}
+
+  bool Ok() const { return ok_; }
+  // Whether `n` more bits lie in the stream.
+  bool Holds(uint64_t n) const { return n <= have_ + 8 * uint64_t{count_ - next_}; }
+  // The decoder drops the bits left of its current byte before the sign bits.
+  void Restart() { have_ -= have_ % 8; }
+
+  // 1 to 8 bits as one value.
+  unsigned Bits(int n) {
+    if (have_ < n && !Fill(n))
+      return 0;
+    have_ -= n;
+    return static_cast<unsigned>(window_ >> have_) & ((1u << n) - 1);
+  }
+  // `n` nybbles or-ed into out[0..n).
+  void OrNybbles(size_t n, uint8_t *out) {
+    if (!Holds(uint64_t{4} * n)) {
+      ok_ = false;
+      return;
+    }
+    size_t k = 0;
+    while (k < n && have_ >= 4)
+      out[k++] |= static_cast<uint8_t>(Bits(4));
+    // Then two a byte straight from the stream, the window's last bits (fewer than 4) in front.
+    uint64_t held = window_;
+    for (; k + 1 < n; k += 2) {
+      held = held << 8 | bytes_[next_++];
+      out[k] |= static_cast<uint8_t>(held >> (have_ + 4) & 15);
+      out[k + 1] |= static_cast<uint8_t>(held >> have_ & 15);
+    }
+    window_ = held;
+    if (k < n)
+      out[k] |= static_cast<uint8_t>(Bits(4));
+  }
+  // A quadtree code: the values 1, 2, 4, 8 in three bits, the others in four to six.
+  unsigned Huffman() {
+    if (have_ < 6)
+      Fill(6);
+    const unsigned next6 =
+        static_cast<unsigned>(have_ >= 6 ? window_ >> (have_ - 6) : window_ << (6 - have_)) & 63;
+    const HuffmanCode code = kHuffman[next6];
+    if (have_ < code.bits) {
+      ok_ = false;
+      return 0;
+    }
+    have_ -= code.bits;
+    return code.value;
+  }
+
+private:
+  struct HuffmanCode {
+    uint8_t value, bits;
+  };
+  // The codes by their next six bits.
+  static constexpr auto kHuffman = [] {
+    struct {
+      unsigned code;
+      uint8_t bits, value;
+    } codes[] = {{0b000, 3, 1},    {0b001, 3, 2},    {0b010, 3, 4},    {0b011, 3, 8},
+                 {0b1000, 4, 3},   {0b1001, 4, 5},   {0b1010, 4, 10},  {0b1011, 4, 12},
+                 {0b1100, 4, 15},  {0b11010, 5, 6},  {0b11011, 5, 7},  {0b11100, 5, 9},
+                 {0b11101, 5, 11}, {0b11110, 5, 13}, {0b111110, 6, 0}, {0b111111, 6, 14}};
+    std::array<HuffmanCode, 64> table{};
+    for (const auto &c : codes)
+      for (unsigned rest = 0; rest < 1u << (6 - c.bits); ++rest)
+        table[c.code << (6 - c.bits) | rest] = {c.value, c.bits};
+    return table;
+  }();
+
+  // Takes bytes until `n` bits are held, or the window is full; false when the stream ends first.
+  bool Fill(int n) {
+    while (have_ <= 56 && next_ < count_) {
+      window_ = window_ << 8 | bytes_[next_++];
+      have_ += 8;
+    }
+    ok_ = ok_ && have_ >= n;
+    return have_ >= n;
+  }
+
+  const uint8_t *bytes_;
+  size_t count_, next_;
+  uint64_t window_ = 0;
+  int have_ = 0; // bits of window_ not yet used
+  bool ok_ = true;
+};
+
+// A non-zero value of a quadtree level: four bits for the 2 x 2 cells below it.
+struct QuadtreeCell {
+  uint32_t row, column;
+  uint8_t value;
+};
+
+// The bit planes of one quadrant of `rows` x `columns` pixels, read as the decoder reads them.
+// `blocks` (one entry per 2 x 2 block of the quadrant, rows of (columns + 1) / 2) gathers the bits
+// the planes set, as four-bit values; false when the decoder would fail or read past the stream.
+bool WalkHcompressQuadrant(HcompressBits &in, int64_t rows, int64_t columns, int planes,
+                           std::vector<uint8_t> &blocks, std::vector<QuadtreeCell> &level,
+                           std::vector<QuadtreeCell> &next) {
+  const int64_t blockColumns = (columns + 1) / 2;
+  blocks.assign(static_cast<size_t>(((rows + 1) / 2) * blockColumns), 0);
+  int levels = 0; // the quadtree's depth: max(rows, columns) rounded up to a power of two
+  while ((int64_t{1} << levels) < std::max(rows, columns))
+    ++levels;
+  for (int plane = 0; plane < planes; ++plane) {
+    const unsigned code = in.Bits(4);
+    if (!in.Ok())
+      return false;
+    if (code == 0) { // the plane's blocks directly, a nybble each
+      in.OrNybbles(blocks.size(), blocks.data());
+      if (!in.Ok())
+        return false;
+      continue;
+    }
+    if (code != 15) // the decoder knows no other code
+      return false;
+    // Coded as a quadtree: each level's non-zero cells split into four below, and each cell of
+    // them marked there takes a code. The decoder reads the codes of a level from its last cell
+    // back to its first; `level` is kept in that order.
+    level.clear();
+    if (const unsigned top = in.Huffman())
+      level.push_back({0, 0, static_cast<uint8_t>(top)});
+    int64_t height = 1, width = 1, restRows = rows, restColumns = columns;
+    for (int k = 1; k < levels && !level.empty(); ++k) {
+      const int64_t c = int64_t{1} << (levels - k);
+      height = height * 2 - (restRows <= c ? 1 : 0);
+      width = width * 2 - (restColumns <= c ? 1 : 0);
+      restRows -= restRows <= c ? 0 : c;
+      restColumns -= restColumns <= c ? 0 : c;
+      next.clear();
+      for (size_t first = 0; first < level.size();) {
+        size_t end = first;
+        while (end < level.size() && level[end].row == level[first].row)
+          ++end;
+        for (uint32_t lower = 2; lower-- > 0;) {
+          const uint32_t row = 2 * level[first].row + lower;
+          if (int64_t{row} >= height)
+            continue;
+          for (size_t i = first; i < end; ++i)
+            for (uint32_t right = 2; right-- > 0;) {
+              const uint32_t column = 2 * level[i].column + right;
+              if (int64_t{column} < width && (level[i].value >> (3 - 2 * lower - right) & 1))
+                if (const unsigned v = in.Huffman())
+                  next.push_back({row, column, static_cast<uint8_t>(v)});
+            }
+        }
+        first = end;
+      }
+      if (!in.Ok())
+        return false;
+      level.swap(next);
+    }
+    for (const QuadtreeCell &cell : level)
+      blocks[cell.row * static_cast<size_t>(blockColumns) + cell.column] |= cell.value;
+    if (!in.Ok())
+      return false;
+  }
+  return true;
+}
+
+// Pixels of a quadrant given a value by its bits: a block on its last row or column holds
+// only the bits of its pixels inside the quadrant.
+uint64_t HcompressPixelsSet(const std::vector<uint8_t> &blocks, int64_t rows, int64_t columns) {
+  static constexpr uint8_t kPixelsOf[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+  const int64_t blockRows = (rows + 1) / 2, blockColumns = (columns + 1) / 2;
+  uint64_t set = 0;
+  for (int64_t r = 0; r < blockRows; ++r) {
+    const unsigned rowMask = 2 * r + 1 < rows ? 0xF : 0xC; // bits 3, 2: the block's upper row
+    const uint8_t *row = blocks.data() + r * blockColumns;
+    for (int64_t c = 0; c < blockColumns; ++c) {
+      const unsigned mask = 2 * c + 1 < columns ? rowMask : rowMask & 0xA; // bits 3, 1: left
+      set += kPixelsOf[row[c] & mask];
+    }
+  }
+  return set;
+}
+
+} // namespace
+
 bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
   // After the two bytes of the magic number, the sizes as big-endian 32-bit words (the slower
   // axis first), the scale, the sum of the pixels as a 64-bit word, then the bit planes of the
@@ -394,11 +583,42 @@ bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
                                         uint32_t{bytes[at + 2]} << 8 | bytes[at + 3])};
   };
   const int64_t nx = size(2), ny = size(6);
-  if (nx < 1 || ny < 1 || nx * ny != pixels)
+  // The decoder counts pixels in ints.
+  if (nx < 1 || ny < 1 || nx * ny != pixels || pixels > INT32_MAX)
     return false;
   // A side of one pixel leaves the mixed quadrants or the last without pixels.
-  const uint8_t mixedPlanes = bytes[23], lastPlanes = bytes[24];
-  return (nx > 1 && ny > 1) || (mixedPlanes == 0 && lastPlanes == 0);
+  const uint8_t firstPlanes = bytes[22], mixedPlanes = bytes[23], lastPlanes = bytes[24];
+  if (!((nx > 1 && ny > 1) || (mixedPlanes == 0 && lastPlanes == 0)))
+    return false;
+  // The decoder reads its bits with no bound: the planes of the quadrants, an end nybble of 0,
+  // then a sign bit for each pixel the planes gave a value, from a fresh byte.
+  const int64_t nx2 = (nx + 1) / 2, ny2 = (ny + 1) / 2;
+  const struct {
+    int64_t rows, columns;
+    int planes;
+  } quadrants[4] = {{nx2, ny2, firstPlanes},
+                    {nx2, ny / 2, mixedPlanes},
+                    {nx / 2, ny2, mixedPlanes},
+                    {nx / 2, ny / 2, lastPlanes}};
+  HcompressBits in(bytes, count, kHcompressHeadBytes);
+  uint64_t signs = 0;
+  try {
+    std::vector<uint8_t> blocks;
+    std::vector<QuadtreeCell> level, next;
+    for (const auto &q : quadrants) {
+      if (q.planes == 0)
+        continue;
+      if (!WalkHcompressQuadrant(in, q.rows, q.columns, q.planes, blocks, level, next))
+        return false;
+      signs += HcompressPixelsSet(blocks, q.rows, q.columns);
+    }
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  if (in.Bits(4) != 0 || !in.Ok())
+    return false;
+  in.Restart();
+  return in.Holds(signs);
 }
 
 uint64_t CompressedTilePixels(fitsfile *f) {
@@ -768,13 +988,7 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
       if (size == 0 || !GzipCellInflates(table, offset, length, size, decoded, gzipBuffers) ||
           decoded != size)
         return false;
-    } else if (length > 0 && type == HCOMPRESS_1) {
-      uint8_t head[kHcompressHeadBytes] = {};
-      if (!table.Read(offset, 0, std::min<LONGLONG>(length, sizeof head), head) ||
-          !HcompressTileIsSound(head, std::min<size_t>(static_cast<size_t>(length), sizeof head),
-                                static_cast<int64_t>(pixels)))
-        return false;
-    } else if (length > 0 && (rice || plio)) {
+    } else if (length > 0 && (rice || plio || type == HCOMPRESS_1)) {
       const size_t n = static_cast<size_t>(length) * static_cast<size_t>(cellBytes);
       try {
         tileBytes.resize(n + kRicePadding);
@@ -783,9 +997,10 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
       }
       std::memset(tileBytes.data() + n, 0, kRicePadding);
       if (!table.Read(offset, 0, static_cast<LONGLONG>(n), tileBytes.data()) ||
-          !(rice ? DecodeRiceTile(tileBytes.data(), n, static_cast<int64_t>(pixels), blockSize,
-                                  bytePix, nullptr)
-                 : PlioTileIsSound(tileBytes.data(), n, static_cast<int64_t>(pixels))))
+          !(rice   ? DecodeRiceTile(tileBytes.data(), n, static_cast<int64_t>(pixels), blockSize,
+                                    bytePix, nullptr)
+            : plio ? PlioTileIsSound(tileBytes.data(), n, static_cast<int64_t>(pixels))
+                   : HcompressTileIsSound(tileBytes.data(), n, static_cast<int64_t>(pixels))))
         return false;
     }
     // The library reads a tile of that column as values of the image's ZBITPIX.

@@ -1,9 +1,10 @@
 #pragma once
 // Checks tile-compressed FITS images before CFITSIO decompresses them. The library's Rice
-// decoder notices the end of a tile's bytes only after each block, and its PLIO decoder reads as
-// far as a tile's own header says, so a damaged tile makes them read far past its buffer; each
-// RICE_1 and PLIO_1 tile is therefore walked first as the decoder walks it. Rice tiles of whole
-// rows and gzip tiles the reader decodes itself, checked in the same pass (fits_tiles.h).
+// decoder notices the end of a tile's bytes only after each block, its PLIO decoder reads as far
+// as a tile's own header says and its Hcompress decoder never looks for the end, so a damaged tile
+// makes them read far past its buffer; each RICE_1, PLIO_1 and HCOMPRESS_1 tile is therefore
+// walked first as the decoder walks it. Rice tiles of whole rows and gzip tiles the reader
+// decodes itself, checked in the same pass (fits_tiles.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -23,19 +24,22 @@ bool RiceTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels, int blo
 // header gives, whatever the cell holds.
 bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
 
-// Whether an Hcompress stream of `count` bytes holds the whole header the library's decoder
-// reads unchecked, and gives a width and height (which the decoder takes from the stream and
-// writes as many pixels by) that make the tile's `pixels`. The decoder splits the tile into four
-// quadrants; one of a tile a single pixel high or wide has no pixels, and decoding bit planes
+// Whether an Hcompress stream of `count` bytes (a tile's whole cell) decodes into the tile's
+// `pixels` reading only its own bytes. The library's decoder takes the width and height from the
+// stream's header and writes as many pixels by them, and reads its bit planes, end code and sign
+// bits with no bound at all; so the header must give the tile's size, and the bits are walked as
+// the decoder reads them (without building the picture). A stream the decoder fails on (a plane
+// of an unknown code, an end nybble not 0) is refused as well. The decoder splits the tile into
+// four quadrants; one of a tile a single pixel high or wide has no pixels, and decoding bit planes
 // into it writes past the decoder's scratch buffer. Writers make no such tile (none narrower than
 // four pixels); one whose empty quadrants carry no bit planes decodes safely and is taken.
 inline constexpr size_t kHcompressHeadBytes = 25; // magic, sizes, scale, sum, bit planes
 bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
 
-// Whether the tiles' cells of the current HDU are as TileCellsAreBounded asks, every RICE_1 and
-// PLIO_1 tile decodes within its bytes, every HCOMPRESS_1 tile's stream gives the tile's size and
-// every gzip-compressed tile's stream inflates, within what its tile can take, to its pixels in
-// the values its writers make (GzipTileValueBytes); true for images that are not tile-compressed.
+// Whether the tiles' cells of the current HDU are as TileCellsAreBounded asks, every RICE_1,
+// PLIO_1 and HCOMPRESS_1 tile decodes within its bytes into its tile's size, and every
+// gzip-compressed tile's stream inflates, within what its tile can take, to its pixels in the
+// values its writers make (GzipTileValueBytes); true for images that are not tile-compressed.
 // `bytes` holds the file the library has open: the table rows and tile bytes the checks read come
 // from there and are vouched for.
 bool CompressedTilesAreSound(fitsfile *file, FitsFileBytes &bytes);

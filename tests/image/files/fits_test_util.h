@@ -117,9 +117,10 @@ struct FitsSpec {
   int compression = 0;
   std::vector<long> tile{};
   bool lossless = false;
-  int quantize = 0;   // the library's quantising method when set (SUBTRACTIVE_DITHER_1 unless)
-  int ditherSeed = 0; // ZDITHER0 when set
+  int quantize = 0;        // the library's quantising method when set (SUBTRACTIVE_DITHER_1 unless)
+  int ditherSeed = 0;      // ZDITHER0 when set
   float quantizeLevel = 0; // the library's quantise level when set (negative: the step itself)
+  float hcompressScale = 0; // HCOMPRESS's scale when set (lossy above 1)
 };
 
 template <class V> void WriteFitsFile(const std::string &name, const FitsSpec &spec, V values) {
@@ -141,6 +142,8 @@ template <class V> void WriteFitsFile(const std::string &name, const FitsSpec &s
       fits_set_quantize_method(f, spec.quantize, &st);
     if (spec.ditherSeed)
       fits_set_dither_seed(f, spec.ditherSeed, &st);
+    if (spec.hcompressScale != 0)
+      fits_set_hcomp_scale(f, spec.hcompressScale, &st);
   }
   std::vector<long> axes = spec.axes;
   fits_create_img(f, spec.bitpix, static_cast<int>(axes.size()), axes.data(), &st);
