@@ -27,8 +27,7 @@ template <class V> void Compare(FitsReader &reader, long long n) {
   std::vector<V> ours(static_cast<size_t>(n)), theirs(static_cast<size_t>(n));
   if (reader.tiles.ReadValues(1, n, ours.data()) != TileRead::Done)
     return;
-  // The library reads only what the check vouches for; the check also refuses cells the library
-  // never reads (a gzip column's cell beside a tile's own), which the decoding here leaves alone.
+  // The library reads only what the check vouches for.
   if (!CompressedTilesAreSound(reader.file, reader.bytes))
     return;
   V undefined = std::numeric_limits<V>::quiet_NaN();

@@ -983,6 +983,7 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
     if (Fits().readDescriptLL(f, column, row, &length, &offset, &st))
       return false;
     uint64_t decoded = 0;
+    const bool own = length > 0;
     if (length > 0 && gzip) { // an empty cell means the tile is kept in another column
       const uint64_t size = pixels * static_cast<uint64_t>(GzipTileValueBytes(hdu));
       if (size == 0 || !GzipCellInflates(table, offset, length, size, decoded, gzipBuffers) ||
@@ -1003,8 +1004,9 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
                    : HcompressTileIsSound(tileBytes.data(), n, static_cast<int64_t>(pixels))))
         return false;
     }
-    // The library reads a tile of that column as values of the image's ZBITPIX.
-    if (hdu.cn_gzip_data > 0 &&
+    // The library reads a tile of that column as values of the image's ZBITPIX, and only where
+    // the tile's own cell is empty and there is no column of tiles kept uncompressed.
+    if (hdu.cn_gzip_data > 0 && !own && hdu.cn_uncompressed < 1 &&
         (Fits().readDescriptLL(f, hdu.cn_gzip_data, row, &length, &offset, &st) ||
          (length > 0 &&
           (!GzipCellInflates(table, offset, length, pixels * 8, decoded, gzipBuffers) ||

@@ -1450,6 +1450,49 @@ TEST(FitsTileCheck, TilesKeptInTheGzipColumnHoldValuesOfTheImagesType) {
   ExpectRefusedBeforeDecompression(doubles, 40 * 30);
 }
 
+TEST(FitsTileCheck, AGzipCellBesideATilesOwnCellIsLeftAlone) {
+  // The library reads a tile from the gzip column only when the tile's own cell is empty: a
+  // damaged gzip cell beside a tile's own is never read, and the file reads as the library reads
+  // it. Rice tiles narrower than the image, so that the library decodes them.
+  const std::string good = TempPath("beside_good.fits");
+  WriteFitsFile(good, {.bitpix = -32, .axes = {40, 30}, .compression = RICE_1, .tile = {20, 2}},
+                [](long long k) { return k / 80 == 3 ? 5.25 : Ramp(k) * 0.37; });
+  const std::vector<uint64_t> pixels = FirstFramePixels(good);
+  ASSERT_EQ(pixels.size(), 40u * 30u);
+  const std::string beside = TempPath("beside_damaged.fits");
+  std::filesystem::copy_file(good, beside, std::filesystem::copy_options::overwrite_existing);
+  {
+    fitsfile *f = nullptr;
+    int st = 0, type = 0, column = 0, own = 0;
+    fits_open_diskfile(&f, beside.c_str(), READWRITE, &st);
+    fits_movabs_hdu(f, 2, &type, &st);
+    fits_get_colnum(f, CASEINSEN, const_cast<char *>("GZIP_COMPRESSED_DATA"), &column, &st);
+    fits_get_colnum(f, CASEINSEN, const_cast<char *>("COMPRESSED_DATA"), &own, &st);
+    // Tiles 7 and 8 hold rows of one value, kept in the gzip column; tile 1 is Rice-coded.
+    LONGLONG kept = 0, keptAt = 0, ownLength = 0, ownAt = 0;
+    fits_read_descriptll(f, column, 7, &kept, &keptAt, &st);
+    fits_read_descriptll(f, own, 1, &ownLength, &ownAt, &st);
+    ASSERT_GT(kept, 3);
+    ASSERT_GT(ownLength, 0);
+    fits_write_descript(f, column, 1, kept - 3, keptAt, &st); // a stream cut short
+    fits_close_file(f, &st);
+    ASSERT_EQ(st, 0);
+  }
+  {
+    fitsfile *f = nullptr;
+    int st = 0, type = 0, anyNull = 0;
+    std::vector<float> values(40 * 30);
+    fits_open_diskfile(&f, beside.c_str(), READONLY, &st);
+    fits_movabs_hdu(f, 2, &type, &st);
+    fits_read_img(f, TFLOAT, 1, 40 * 30, nullptr, values.data(), &anyNull, &st);
+    EXPECT_EQ(st, 0);
+    st = 0;
+    fits_close_file(f, &st);
+  }
+  EXPECT_EQ(TileVerdicts(beside), std::make_pair(true, true));
+  EXPECT_EQ(FirstFramePixels(beside), pixels);
+}
+
 TEST(FitsTileCheck, AScaleColumnOfTextFailsTheRead) {
   // A quantised image keeps each tile's scale and zero in columns of numbers; as text they
   // cannot be read, and the library's read fails. So does the reader's, with its message, where
