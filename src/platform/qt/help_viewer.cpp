@@ -1142,23 +1142,22 @@ bool TypeIntoHelpWindow(const std::string &text) {
   return typed;
 }
 
-std::string HelpIndexText() {
+namespace {
+
+std::string ShownFieldText(QString (HelpWindow::*field)() const) {
   std::string text;
   detail::Runtime::Get().Sync([&] {
     if (HelpWindow *w = Viewer().Shown())
-      text = w->IndexText().toStdString();
+      text = (w->*field)().toStdString();
   });
   return text;
 }
 
-std::string HelpSearchText() {
-  std::string text;
-  detail::Runtime::Get().Sync([&] {
-    if (HelpWindow *w = Viewer().Shown())
-      text = w->SearchText().toStdString();
-  });
-  return text;
-}
+} // namespace
+
+std::string HelpIndexText() { return ShownFieldText(&HelpWindow::IndexText); }
+
+std::string HelpSearchText() { return ShownFieldText(&HelpWindow::SearchText); }
 
 bool OpenHelpIndexEntry(const std::string &typed) {
   bool opened = false;
