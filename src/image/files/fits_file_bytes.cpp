@@ -118,7 +118,7 @@ int DriverOpen(char *name, int mode, int *handle) {
 }
 
 int DriverSize(int handle, LONGLONG *size) {
-  *size = static_cast<LONGLONG>(driverSlots[handle].bytes->Size());
+  *size = static_cast<LONGLONG>(driverSlots[handle].bytes->LibrarySize());
   return 0;
 }
 
@@ -136,7 +136,7 @@ int DriverRead(int handle, void *buffer, long n) {
   if (n < 0)
     return READ_ERROR;
   const size_t want = static_cast<size_t>(n);
-  const size_t got = s.bytes->Read(s.position, buffer, want);
+  const size_t got = s.bytes->LibraryRead(s.position, buffer, want);
   s.position += want;
   if (got == want)
     return 0;
@@ -198,8 +198,6 @@ void FitsFileBytes::Close() {
   size_ = 0;
   unpacked_ = false;
   LargeVector<uint8_t>().swap(buffer_);
-  memory_ = nullptr;
-  memorySize_ = 0;
 }
 
 uint64_t FitsFileBytes::RecordStart(uint64_t r) const { return r * kRecord; }
@@ -334,8 +332,20 @@ FitsFileBytes::PositionedRead FitsFileBytes::SetPositionedReadForTest(Positioned
   return positionedRead.exchange(read ? read : ::pread);
 }
 
+uint64_t FitsFileBytes::LibrarySize() const { return unpacked_ ? buffer_.size() : size_; }
+
+size_t FitsFileBytes::LibraryRead(uint64_t offset, void *out, size_t n) const {
+  if (!unpacked_)
+    return Read(offset, out, n);
+  if (offset >= buffer_.size())
+    return 0;
+  n = static_cast<size_t>(std::min<uint64_t>(n, buffer_.size() - offset));
+  std::memcpy(out, buffer_.data() + offset, n);
+  return n;
+}
+
 std::string FitsFileBytes::LibraryName() {
-  if (fd_ < 0 || unpacked_)
+  if (fd_ < 0)
     return {};
   static const bool registered = RegisterDriver();
   if (!registered)
@@ -427,7 +437,5 @@ bool FitsFileBytes::Unpack() {
   std::memset(buffer_.data() + used, 0, buffer_.size() - used);
   unpacked_ = true;
   size_ = used;
-  memory_ = buffer_.data();
-  memorySize_ = buffer_.size();
   return true;
 }

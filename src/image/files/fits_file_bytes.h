@@ -50,12 +50,14 @@ public:
   bool Vouch(uint64_t offset, uint64_t n);
 
   // For CFITSIO: the name under which the library opens the bytes held through our driver
-  // (empty for unpacked bytes, or when the library takes no driver of ours) ...
+  // (empty when the library takes no driver of ours). Unpacked bytes too: the library's own
+  // memory files take its writes of records it made up past their end, and read them back from
+  // past the buffer.
   std::string LibraryName();
-  // ... or, for unpacked bytes, the buffer and its size, which the library keeps pointers to:
-  // the bytes and zeros up to a whole record, as the library reads whole records of them.
-  void **MemoryAddress() { return &memory_; }
-  size_t *MemorySize() { return &memorySize_; }
+  // The bytes as our driver gives them to the library: unpacked ones with zeros up to a whole
+  // record, as the library reads whole records and a file would hold its padding.
+  uint64_t LibrarySize() const;
+  size_t LibraryRead(uint64_t offset, void *out, size_t n) const;
 
   // The most bytes a gzip stream of compressedBytes may unpack to: what a reader may allocate up
   // front for data of that size, never more than half of the machine's memory.
@@ -87,7 +89,5 @@ private:
   int fd_ = -1;
   uint64_t size_ = 0;
   bool unpacked_ = false;
-  LargeVector<uint8_t> buffer_;
-  void *memory_ = nullptr;
-  size_t memorySize_ = 0;
+  LargeVector<uint8_t> buffer_; // unpacked bytes, zeros up to a whole record after them
 };

@@ -262,13 +262,8 @@ int32_t FitsReader::OpenLibrary() {
   // library gets the file held, never a name it could take as its filter syntax or extend.
   bool opened = false;
   if (Cfitsio() && HeaderIsSafeToParse(bytes, 0)) {
-    if (bytes.Unpacked()) {
-      opened = !Fits().openMemFile(&file, "unpacked", READONLY, bytes.MemoryAddress(),
-                                   bytes.MemorySize(), 0, nullptr, &status);
-    } else {
-      const std::string held = bytes.LibraryName();
-      opened = !held.empty() && !Fits().openFile(&file, held.c_str(), READONLY, &status);
-    }
+    const std::string held = bytes.LibraryName();
+    opened = !held.empty() && !Fits().openFile(&file, held.c_str(), READONLY, &status);
   }
   if (!opened) {
     file = nullptr;
@@ -708,6 +703,11 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
   if (!compressed || bitpix > 0) {
     T zero = 0;
     int anyNull = 0;
+    // The library reads the stored values into `out` and converts them there; where its header
+    // puts the data past the file's end it converts what `out` held without a word. Zeros then,
+    // as past the end of a file.
+    if (!compressed)
+      std::fill_n(out, n, T{0});
     Fits().readImg(file, SampleType<T>::kCode, first, n, &zero, out, &anyNull, &status);
     if (status != NUM_OVERFLOW && status != kOverflowErr)
       return status == 0;

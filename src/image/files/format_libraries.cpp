@@ -19,7 +19,6 @@ namespace {
 // Entries in the order of CfitsioCalls.
 #define ORV_CFITSIO_CALLS(X)                                                                       \
   X(openFile, ffopen)                                                                              \
-  X(openMemFile, fits_open_memfile)                                                                \
   X(closeFile, fits_close_file)                                                                    \
   X(movAbsHdu, fits_movabs_hdu)                                                                    \
   X(movRelHdu, fits_movrel_hdu)                                                                    \
@@ -76,7 +75,8 @@ bool LoadCfitsio(CfitsioState &s) {
     return false;
   CfitsioCalls calls{};
   bool all = true;
-#define ORV_RESOLVE(member, call) all = all && Resolve(library, ORV_SYMBOL_NAME(call), calls.member);
+#define ORV_RESOLVE(member, call)                                                                  \
+  all = all && Resolve(library, ORV_SYMBOL_NAME(call), calls.member);
   ORV_CFITSIO_CALLS(ORV_RESOLVE)
 #undef ORV_RESOLVE
   if (!all)

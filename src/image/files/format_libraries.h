@@ -10,7 +10,6 @@
 struct CfitsioCalls {
   // Opens by URL: the FITS reader's names lead to its own driver.
   decltype(&ffopen) openFile;
-  decltype(&fits_open_memfile) openMemFile;
   decltype(&fits_close_file) closeFile;
   decltype(&fits_movabs_hdu) movAbsHdu;
   decltype(&fits_movrel_hdu) movRelHdu;
@@ -44,12 +43,11 @@ struct CfitsioCalls {
   int (*initLibrary)();
   int (*registerDriver)(char *prefix, int (*init)(), int (*shutdown)(), int (*setOptions)(int),
                         int (*getOptions)(int *), int (*getVersion)(int *),
-                        int (*checkFile)(char *, char *, char *),
-                        int (*open)(char *, int, int *), int (*create)(char *, int *),
-                        int (*truncate)(int, LONGLONG), int (*close)(int),
-                        int (*remove)(char *), int (*size)(int, LONGLONG *), int (*flush)(int),
-                        int (*seek)(int, LONGLONG), int (*read)(int, void *, long),
-                        int (*write)(int, void *, long));
+                        int (*checkFile)(char *, char *, char *), int (*open)(char *, int, int *),
+                        int (*create)(char *, int *), int (*truncate)(int, LONGLONG),
+                        int (*close)(int), int (*remove)(char *), int (*size)(int, LONGLONG *),
+                        int (*flush)(int), int (*seek)(int, LONGLONG),
+                        int (*read)(int, void *, long), int (*write)(int, void *, long));
 };
 
 // The calls, the library loaded on the first use; null when it cannot be loaded or lacks one of

@@ -2,6 +2,7 @@
 // that very file (never a name the library could extend to a compressed sibling), whole files
 // compressed with gzip unpacked within a bound, and header cards read as the library reads them.
 
+#include "base/array/large_buffer.h"
 #include "base/datafile/file_kind.h"
 #include "image/files/fits_reader.h"
 #include "image/files/fits_tile_check.h"
@@ -293,9 +294,9 @@ TEST(FitsOpen, AHeadReadShortForItsCheckIsNotGivenToTheLibrary) {
 }
 
 TEST(FitsOpen, GzipOfPartRecordsIsCompletedWithZeros) {
-  // The library reads its memory file in whole records: a stream that unpacks to a part record
-  // (a 3 x 2 x 4 float cube without the padding of its data) must be given as whole records,
-  // completed with zeros, and read as the padded file is.
+  // The library reads whole records: a stream that unpacks to a part record (a 3 x 2 x 4 float
+  // cube without the padding of its data) must be given as whole records, completed with zeros,
+  // and read as the padded file is.
   const std::string plain = TempPath("cube32.fits");
   WriteFitsFile(plain, {-32, {3, 2, 4}, {}, {}}, [](long long k) { return double(k) / 24; });
   const std::string whole = ReadAll(plain);
@@ -307,15 +308,50 @@ TEST(FitsOpen, GzipOfPartRecordsIsCompletedWithZeros) {
   ASSERT_TRUE(bytes.Open(packed.c_str()));
   ASSERT_TRUE(bytes.Unpacked());
   EXPECT_EQ(bytes.Size(), 2976u);
-  ASSERT_EQ(*bytes.MemorySize(), 5760u);
-  const auto *memory = static_cast<const char *>(*bytes.MemoryAddress());
-  EXPECT_EQ(std::string(memory, 2976), whole.substr(0, 2976));
-  EXPECT_EQ(std::string(memory + 2976, 5760 - 2976), std::string(5760 - 2976, '\0'));
+  ASSERT_EQ(bytes.LibrarySize(), 5760u);
+  std::string memory(5760 + 10, 'x');
+  ASSERT_EQ(bytes.LibraryRead(0, memory.data(), memory.size()), 5760u);
+  EXPECT_EQ(memory.substr(0, 2976), whole.substr(0, 2976));
+  EXPECT_EQ(memory.substr(2976, 5760 - 2976), std::string(5760 - 2976, '\0'));
+  EXPECT_EQ(bytes.LibraryRead(5760, memory.data(), 10), 0u);
 
   ImageFileIter a(nullptr, nullptr), b(nullptr, nullptr);
   ASSERT_TRUE(LoadImageFile(a, plain.c_str(), 0, true, FK_BINARY)) << ErrorOf(a);
   ASSERT_TRUE(LoadImageFile(b, packed.c_str(), 0, true, FK_BINARY)) << ErrorOf(b);
   EXPECT_TRUE(SamePixels(a, b));
+}
+
+TEST(FitsOpen, GzipFilesReachTheLibraryThroughOurBoundedReads) {
+  // Unpacked bytes go to the library as a file's do, through our driver: in a memory file of its
+  // own the library took records it made up past the end for part of the file, and read them
+  // back from past the buffer. A file whose header puts its data past its end reads the same
+  // every time (where the library reads past the end, it finds zeros).
+  const std::string plain = std::string(ORV_TEST_DATA_DIR) + "/fits/header_past_its_data.fits";
+  const std::string packed = TempPath("header_past_its_data.fits");
+  WriteGzip(packed, ReadAll(plain));
+  FitsReader reader;
+  ASSERT_GE(reader.Open(packed.c_str()), 1);
+  ASSERT_NE(reader.file, nullptr);
+  EXPECT_EQ(std::string(reader.file->Fptr->filename).rfind("orvheld://", 0), 0u)
+      << reader.file->Fptr->filename;
+  reader.Close();
+
+  for (const std::string &name : {plain, packed}) {
+    SCOPED_TRACE(name);
+    ImageFileIter a(nullptr, nullptr), b(nullptr, nullptr);
+    const bool read = LoadImageFile(a, name.c_str(), 0, true, FK_BINARY);
+    // Memory the second read may get, filled with other bytes first.
+    for (size_t n = 8; n <= (size_t{1} << 16); n *= 2) {
+      LargeVector<uint16_t> dirty(n, 0x5A5A);
+      volatile uint16_t sink = dirty[n / 2];
+      (void)sink;
+    }
+    EXPECT_EQ(LoadImageFile(b, name.c_str(), 0, true, FK_BINARY), read);
+    EXPECT_EQ(ErrorOf(b), ErrorOf(a));
+    if (read) {
+      EXPECT_TRUE(SamePixels(a, b));
+    }
+  }
 }
 
 TEST(FitsOpen, WholeFileGzipIsRead) {
