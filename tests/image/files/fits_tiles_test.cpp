@@ -176,7 +176,15 @@ template <class V> bool SameValues(const std::vector<V> &a, const std::vector<V>
 
 template <class T>
 void ExpectSamples(FitsReader &reader, FitsTiles &tiles, LONGLONG first, LONGLONG n) {
-  const std::vector<double> values = LibraryValues<double>(reader, first, n, TDOUBLE);
+  // Samples are read with a null value of 0, which checks none: an undefined value comes as
+  // its BLANK scaled, as in a plain file, whichever road the tiles take.
+  std::vector<double> values = LibraryValues<double>(reader, first, n, TDOUBLE);
+  double blank = 0;
+  int st = 0;
+  if (!fits_read_key(reader.file, TDOUBLE, "BLANK", &blank, nullptr, &st))
+    for (double &v : values)
+      if (v != v)
+        v = blank * reader.file->Fptr->cn_bscale + reader.file->Fptr->cn_bzero;
   std::vector<T> expected(static_cast<size_t>(n)), got(static_cast<size_t>(n));
   const bool clipped = ValuesToSamples(values.data(), values.size(), 1.0, 0.0, expected.data());
   bool ourClip = false;
