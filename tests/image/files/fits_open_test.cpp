@@ -455,9 +455,12 @@ TEST(FitsHeaderCheck, RepeatedTileCardsCostNoMemoryOfTheirOwn) {
 TEST(FitsOpen, BlankPixelsReadAlikeInEveryTileLayout) {
   // Samples are read with a null value of 0, which checks none: a pixel holding BLANK reads as
   // stored in a plain file, and so in every compressed copy, whether its tiles are decoded here
-  // (Rice rows, gzip of any shape) or by the library (Rice rectangles).
+  // (Rice rows, gzip of any shape) or by the library (Rice rectangles; negative values make that
+  // read clip them itself).
   constexpr long w = 40, h = 30;
-  const auto value = [](long long k) { return k % 37 == 5 ? 900.0 : 1000.0 + (k * 7) % 500; };
+  const auto value = [](long long k) {
+    return k % 37 == 5 ? 900.0 : k % 41 == 2 ? -50.0 : 1000.0 + (k * 7) % 500;
+  };
   const std::string plain = TempPath("blank_plain.fits");
   WriteFitsFile(plain, {.bitpix = 16, .axes = {w, h}, .numbers = {{"BLANK", 900}}}, value);
   ImageFileIter a(nullptr, nullptr);
