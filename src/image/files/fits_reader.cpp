@@ -725,11 +725,22 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
   const LONGLONG endRow = firstRow + n / w;
   if (Fits().setBscale(file, 1.0, 0.0, &status))
     return false;
+  // Integer data read as a plain file is: undefined values as stored (BLANK), not as 0.
+  const bool asStored = bitpix > 0 && file->Fptr->cn_zblank < 0;
+  const double blank = static_cast<double>(file->Fptr->zblank);
   WithValueType(bitpix, [&](auto type) {
     using V = decltype(type);
+    std::vector<V> stored;
     return ForEachValuePiece<V>(
         layer, firstRow, endRow, status,
         [&](const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
+          if (asStored &&
+              std::any_of(values, values + rows * columns, [](V v) { return v != v; })) {
+            stored.assign(values, values + rows * columns);
+            for (V &v : stored)
+              v = v != v ? static_cast<V>(blank) : v;
+            values = stored.data();
+          }
           T *at = out + (row - firstRow) * w + column;
           if (columns == w) {
             overflow =

@@ -1008,12 +1008,11 @@ TileRead FitsTiles::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clippe
     const auto convert = [&](auto type) {
       using E = decltype(type);
       const E *x = reinterpret_cast<const E *>(p.values);
-      const E null = static_cast<E>(s.null);
       bool over = false;
       if constexpr (std::is_same_v<T, uint16_t> && std::is_same_v<E, int16_t>) {
         // Unsigned camera data, the common case: in vectors along rows, or where tiles are a few
         // columns wide, down them.
-        if (!checkNull_ && s.scale == 1.0 && (s.zero == 32768.0 || s.zero == 0.0)) {
+        if (s.scale == 1.0 && (s.zero == 32768.0 || s.zero == 0.0)) {
           const bool flip = s.zero != 0.0;
           if (p.columns == p.stride && p.columns == pitch) { // rows follow one another in both
             over = ShortsToUnsigned(x, p.rows * p.columns, flip, dest + p.to);
@@ -1039,19 +1038,11 @@ TileRead FitsTiles::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clippe
           return;
         }
       }
-      for (int64_t r = 0; r < p.rows; ++r) {
-        const E *in = x + r * p.stride;
-        T *o = dest + p.to + r * pitch;
-        if (!checkNull_) {
-          over = ValuesToSamples(in, static_cast<size_t>(p.columns), s.scale, s.zero, o) || over;
-        } else {
-          for (int64_t k = 0; k < p.columns; ++k)
-            if (in[k] == null)
-              o[k] = 0;
-            else
-              over = ValuesToSamples(in + k, 1, s.scale, s.zero, o + k) || over;
-        }
-      }
+      // Undefined values as stored: the library's read of samples checks none.
+      for (int64_t r = 0; r < p.rows; ++r)
+        over = ValuesToSamples(x + r * p.stride, static_cast<size_t>(p.columns), s.scale, s.zero,
+                               dest + p.to + r * pitch) ||
+               over;
       clipped = clipped || over;
     };
     switch (kind_) {

@@ -84,9 +84,9 @@ public:
   // n values from element `first` (1-based, over the whole HDU) as the library's read of V
   // (float or double) gives them with the scale currently set and undefined values as NaN.
   template <class V> TileRead ReadValues(LONGLONG first, LONGLONG n, V *out);
-  // The same as samples T (uint16_t, int16_t, uint8_t) of an integer image, undefined values
-  // as 0 and values out of T's range clipped as a plain file's read clips them; `clipped` tells
-  // whether any was.
+  // The same as samples T (uint16_t, int16_t, uint8_t) of an integer image, as the library's
+  // read with a null value of 0 gives them: undefined values as stored (scaled), values out of
+  // T's range clipped as a plain file's read clips them; `clipped` tells whether any was.
   template <class T> TileRead ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clipped);
 
 private:

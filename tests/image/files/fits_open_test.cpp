@@ -487,3 +487,40 @@ TEST(FitsHeaderCheck, RepeatedTileCardsCostNoMemoryOfTheirOwn) {
   WriteAll(name, ExtensionFile(cards));
   EXPECT_FALSE(HeaderSafeInFile(name, 2880));
 }
+
+TEST(FitsOpen, BlankPixelsReadAlikeInEveryTileLayout) {
+  // Samples are read with a null value of 0, which checks none: a pixel holding BLANK reads as
+  // stored in a plain file, and so in every compressed copy, whether its tiles are decoded here
+  // (Rice rows, gzip of any shape) or by the library (Rice rectangles; negative values make that
+  // read clip them itself).
+  constexpr long w = 40, h = 30;
+  const auto value = [](long long k) {
+    return k % 37 == 5 ? 900.0 : k % 41 == 2 ? -50.0 : 1000.0 + (k * 7) % 500;
+  };
+  const std::string plain = TempPath("blank_plain.fits");
+  WriteFitsFile(plain, {.bitpix = 16, .axes = {w, h}, .numbers = {{"BLANK", 900}}}, value);
+  ImageFileIter a(nullptr, nullptr);
+  ASSERT_TRUE(LoadImageFile(a, plain.c_str(), 0, true, FK_BINARY)) << ErrorOf(a);
+  int blanks = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      blanks += PixelAt(*a.GetArray(), x, y).w[0] == 900 ? 1 : 0;
+  ASSERT_EQ(blanks, (w * h + 31) / 37);
+  const std::pair<int, std::vector<long>> layouts[] = {
+      {RICE_1, {w, 1}}, {GZIP_1, {1, h}}, {GZIP_2, {7, 5}}, {RICE_1, {16, 8}}};
+  for (const auto &[compression, tile] : layouts) {
+    SCOPED_TRACE(std::to_string(compression) + ": " + std::to_string(tile[0]) + " x " +
+                 std::to_string(tile[1]));
+    const std::string packed = TempPath("blank_packed.fits");
+    WriteFitsFile(packed,
+                  {.bitpix = 16,
+                   .axes = {w, h},
+                   .numbers = {{"BLANK", 900}},
+                   .compression = compression,
+                   .tile = tile},
+                  value);
+    ImageFileIter b(nullptr, nullptr);
+    ASSERT_TRUE(LoadImageFile(b, packed.c_str(), 0, true, FK_BINARY)) << ErrorOf(b);
+    EXPECT_TRUE(SamePixels(a, b));
+  }
+}
