@@ -706,7 +706,10 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
     // The library reads the stored values into `out` and converts them there; where its header
     // puts the data past the file's end it converts what `out` held without a word. Zeros then,
     // as past the end of a file.
-    if (!compressed)
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+    int ast = 0;
+    if (!compressed && (Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &ast) ||
+                        static_cast<uint64_t>(dataEnd) > bytes.LibrarySize()))
       std::fill_n(out, n, T{0});
     Fits().readImg(file, SampleType<T>::kCode, first, n, &zero, out, &anyNull, &status);
     if (status != NUM_OVERFLOW && status != kOverflowErr)
