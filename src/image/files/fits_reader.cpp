@@ -42,6 +42,11 @@ constexpr LONGLONG kOwnTileRunPixels = LONGLONG{1} << 20;
 // the whole range, quantised coarsely, has steps of 0.1).
 constexpr double kUnitSlack = 1.0 / 128;
 constexpr double kUnitSlackBound = 1.0 / 4;
+// HCOMPRESS discards what it was told is noise, so a coarse scale on a noisy frame lifts values
+// by a third of the range (fpack's -s 16). Where every step is fine, as a frame of 0..1 has them
+// and frames of larger values have not, that much is allowed up to this bound.
+constexpr double kFineStep = 1.0 / 64;
+constexpr double kUnitSlackHcompressBound = 1.0 / 2;
 // The 16-bit sample that 1 (the full range of floating-point data) becomes.
 constexpr uint16_t kUnitTop = 65534;
 
@@ -602,14 +607,14 @@ bool FitsReader::FrameDataComplete() {
   });
 }
 
-double FitsReader::StorageLoss(LONGLONG first, const std::vector<bool> &finite) {
+FitsReader::Loss FitsReader::StorageLoss(LONGLONG first, const std::vector<bool> &finite) {
   int st = 0;
   if (!Fits().isCompressedImage(file, &st))
-    return 0;
+    return {};
   const FITSfile &fh = *file->Fptr;
   const auto step = [](double v) { return std::isfinite(v) ? std::fabs(v) : 0.0; };
   if (fh.cn_zscale == 0) // not quantised
-    return 0;
+    return {};
   const bool hcompress = fh.compress_type == HCOMPRESS_1;
   const bool smooth = fh.hcomp_smooth != 0;
   // A tile's own scale, in its stream after the magic number, width and height. A cell too short
@@ -627,7 +632,7 @@ double FitsReader::StorageLoss(LONGLONG first, const std::vector<bool> &finite) 
   };
   const auto count = static_cast<LONGLONG>(finite.size());
   std::vector<double> scales(static_cast<size_t>(std::min<LONGLONG>(count, 4096)));
-  double largest = 0;
+  Loss largest;
   for (LONGLONG t = 0; t < count; t += static_cast<LONGLONG>(scales.size())) {
     const LONGLONG n = std::min<LONGLONG>(count - t, static_cast<LONGLONG>(scales.size()));
     int anyNull = 0;
@@ -637,9 +642,11 @@ double FitsReader::StorageLoss(LONGLONG first, const std::vector<bool> &finite) 
                                &anyNull, &st))
       return largest;
     for (LONGLONG k = 0; k < n; ++k)
-      if (finite[static_cast<size_t>(t + k)])
-        largest = std::max(largest, step(scales[static_cast<size_t>(k)]) *
-                                        (1 + hcompressUnits(first + t + k + 1)));
+      if (finite[static_cast<size_t>(t + k)]) {
+        const double s = step(scales[static_cast<size_t>(k)]);
+        largest.step = std::max(largest.step, s);
+        largest.moved = std::max(largest.moved, s * (1 + hcompressUnits(first + t + k + 1)));
+      }
   }
   return largest;
 }
@@ -660,7 +667,7 @@ bool FitsReader::LayerInUnitRange(LONGLONG layer) {
   if (st || (compressed && !LayerTiles::Of(*file->Fptr, layer, tiles)))
     return false;
   const bool quantised = compressed && file->Fptr->cn_zscale != 0;
-  UnitRangeScan scan(scale, zero, 1.0 + (compressed ? kUnitSlackBound : kUnitSlack),
+  UnitRangeScan scan(scale, zero, 1.0 + (compressed ? kUnitSlackHcompressBound : kUnitSlack),
                      quantised ? &tiles : nullptr);
   const bool read = WithValueType(bitpix, [&](auto type) {
     using V = decltype(type);
@@ -673,11 +680,14 @@ bool FitsReader::LayerInUnitRange(LONGLONG layer) {
   if (!read || !scan.Finite())
     return false;
   const double above = scan.Largest() - 1.0;
-  return above <= kUnitSlack ||
-         (compressed &&
-          above <=
-              std::min(kUnitSlack + StorageLoss(tiles.first, scan.FiniteTiles()) * std::fabs(scale),
-                       kUnitSlackBound));
+  if (above <= kUnitSlack)
+    return true;
+  if (!compressed)
+    return false;
+  const Loss loss = StorageLoss(tiles.first, scan.FiniteTiles());
+  const double bound = loss.step * std::fabs(scale) <= kFineStep ? kUnitSlackHcompressBound
+                                                                  : kUnitSlackBound;
+  return above <= std::min(kUnitSlack + loss.moved * std::fabs(scale), bound);
 }
 
 template <class T>

@@ -117,8 +117,12 @@ private:
   bool LayerInUnitRange(LONGLONG layer);
   // The most that storing may have moved a stored value of the current HDU's tiles by, over the
   // tiles of table rows `first` + 1 onwards that `finite` marks: the tile's quantisation step
-  // (ZSCALE), plus for HCOMPRESS what its transform adds. 0 when they are not quantised.
-  double StorageLoss(LONGLONG first, const std::vector<bool> &finite);
+  // (ZSCALE), plus for HCOMPRESS what its transform adds; and the largest step alone. Both 0
+  // when they are not quantised.
+  struct Loss {
+    double step = 0, moved = 0;
+  };
+  Loss StorageLoss(LONGLONG first, const std::vector<bool> &finite);
   // The values of stored rows [firstRow, endRow) of layer `layer` of the current HDU, read as V
   // with the scale set (undefined ones as NaN), piece by piece: f(values, row, rows, column,
   // columns), the values `columns` wide, returns false to stop. Each compressed tile is

@@ -1064,7 +1064,8 @@ TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirPlainFrame) {
       {"grey01.fits", {"siril_grey01_gzip2_q16.fit", "fpack_grey01_hcomp_q16.fits"}},
       {"noisy01.fits",
        {"fpack_noisy01_rice_q4.fits", "imcopy_noisy01_columns_q4.fits", "astropy_noisy01_rice.fits",
-        "fitsio_noisy01_gzip_q4.fits", "siril_noisy01_rice_q4.fit", "siril_noisy01_gzip1_q4.fit"}},
+        "fitsio_noisy01_gzip_q4.fits", "siril_noisy01_rice_q4.fit", "siril_noisy01_gzip1_q4.fit",
+        "fpack_noisy01_h_s16.fits"}},
       {"uniform01.fits", {"fpack_uniform01_rice_q4.fits", "siril_uniform01_rice_q4.fit"}},
       {"stars01.fits",
        {"fpack_stars01_hcomp_s16.fits", "imcopy_stars01_hcomp_smooth_s16.fits",
@@ -1205,6 +1206,47 @@ TEST(FitsReader, ZeroToOneFramesAllowWhatStorageAddsAboveOne) {
       }
     if (c.scaled) {
       EXPECT_EQ(LargestWord(r), 65534) << c.what;
+    }
+  }
+}
+
+TEST(FitsReader, HcompressLiftAboveAQuarterCountsOnlyOverFineSteps) {
+  // HCOMPRESS at a coarse scale lifts a noisy frame of 0..1 by a third of its range; so much is
+  // taken for storage only where every step is fine, as a frame of 0..1 has them, and only up
+  // to a half. The lift here: a column at `top` in a frame of noise.
+  struct Case {
+    const char *what;
+    float step, scale; // the scale in steps
+    double top;
+    bool scaled;
+  };
+  for (const Case c : {Case{"steps of 0.004, 1.3", -0.004f, 128, 1.3, true},
+                       Case{"steps of 0.03, 1.3", -0.03f, 16, 1.3, false},
+                       Case{"steps of 0.004, 1.62", -0.004f, 256, 1.62, false}}) {
+    const std::string name = TempPath("hcompress_lift.fits");
+    FitsSpec spec{-32, {kUw, kUh}};
+    spec.compression = HCOMPRESS_1;
+    spec.quantizeLevel = c.step;
+    spec.hcompressScale = -c.scale;
+    spec.ditherSeed = 7;
+    WriteFitsFile(name, spec, [&](long long k) {
+      const long x = static_cast<long>(k % kUw);
+      return x == 3 ? c.top : 0.05 + 0.9 * ((x * 7919 + k / kUw * 104729) % 1000) / 1000.0;
+    });
+    std::vector<long> axes;
+    const std::vector<double> stored = ReadAllElements(name, axes);
+    double largest = 0;
+    for (double v : stored)
+      largest = std::isfinite(v) ? std::max(largest, v) : largest;
+    // Above the quarter, and on the side of a half the case is about.
+    ASSERT_GT(largest, 1.26) << c.what;
+    ASSERT_EQ(largest <= 1.5, c.top < 1.5) << c.what << ": " << largest;
+    Reading r;
+    ASSERT_TRUE(ReadFrameOf(name, {}, false, r)) << c.what;
+    if (c.scaled) {
+      EXPECT_EQ(LargestWord(r), 65534) << c.what << ": " << largest;
+    } else {
+      EXPECT_LE(LargestWord(r), 1) << c.what << ": " << largest;
     }
   }
 }
