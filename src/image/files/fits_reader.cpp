@@ -685,8 +685,8 @@ bool FitsReader::LayerInUnitRange(LONGLONG layer) {
   if (!compressed)
     return false;
   const Loss loss = StorageLoss(tiles.first, scan.FiniteTiles());
-  const double bound = loss.step * std::fabs(scale) <= kFineStep ? kUnitSlackHcompressBound
-                                                                  : kUnitSlackBound;
+  const double bound =
+      loss.step * std::fabs(scale) <= kFineStep ? kUnitSlackHcompressBound : kUnitSlackBound;
   return above <= std::min(kUnitSlack + loss.moved * std::fabs(scale), bound);
 }
 
@@ -813,6 +813,24 @@ bool FitsReader::ReadsInBands() {
   return OwnTiles() || (tileRows >= 1 && tileRows <= kPlaneBandRows / 8);
 }
 
+int32_t FitsReader::SampleChunkRows() {
+  // Tiles decoded here that are narrower than a cache line and taller than a band: each band
+  // would take a few lines from every tile, far apart. Chunks of several bands take longer runs
+  // of each tile, within a bound of memory.
+  constexpr int64_t kChunkBytes = int64_t{32} << 20;
+  int st = 0;
+  if (!OwnTiles() || !Fits().isCompressedImage(file, &st))
+    return kPlaneBandRows;
+  const FITSfile &fh = *file->Fptr;
+  const int64_t tileColumns = fh.zndim >= 1 ? fh.tilesize[0] : width;
+  const int64_t tileRows = fh.zndim >= 2 ? fh.tilesize[1] : 1;
+  if (tileColumns * std::abs(bitpix) / 8 >= 64 || tileRows <= kPlaneBandRows)
+    return kPlaneBandRows;
+  const int64_t rows = kChunkBytes / (static_cast<int64_t>(width) * 2);
+  return static_cast<int32_t>(std::clamp<int64_t>(rows / kPlaneBandRows * kPlaneBandRows,
+                                                  kPlaneBandRows, 8 * kPlaneBandRows));
+}
+
 bool FitsReader::FailRead(ImageFileIter &it) {
   it.ReleaseSource();
   const int keep = status;
@@ -920,11 +938,12 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   // A single layer that needs no step over the whole frame is read a band of rows at a time
   // and each band decoded while it is in the cache: no buffer of the whole frame.
   const bool bands = p == 1 && SampleBandsSuffice(it) && ReadsInBands();
+  const int32_t chunkRows = bands ? SampleChunkRows() : 0;
   LargeVector<uint16_t> samples; // filled completely by the library's read
   LargeVector<uint8_t> bytes;
   try {
     if (bands)
-      samples.resize(static_cast<size_t>(std::min(h, kPlaneBandRows)) * static_cast<size_t>(w));
+      samples.resize(static_cast<size_t>(std::min(h, chunkRows)) * static_cast<size_t>(w));
     else if (sixteen)
       samples.resize(static_cast<size_t>(count));
     else
@@ -968,17 +987,28 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       // it leaves is turned to the first row of the image it made.
       if (bands) {
         bool readFailed = false;
+        // Rows [c0, c1) are in `samples`; a chunk of several bands is read towards where the
+        // bands go (down the file, or up it for a picture stored bottom up).
+        int32_t c0 = 0, c1 = 0, lastFirst = -1;
         const SampleRowReader rows = [&](int32_t first, int32_t end) -> const uint16_t * {
-          bool over = false;
-          if (static_cast<size_t>(end - first) * static_cast<size_t>(w) > samples.size() ||
-              !ReadRows16(0, first, end, signedSamples, samples.data(), over)) {
-            readFailed = true;
-            return nullptr;
+          if (first < c0 || end > c1) {
+            const bool upwards = lastFirst >= 0 && first < lastFirst;
+            c0 = upwards ? std::max(0, end - chunkRows) : first;
+            c1 = upwards ? end : std::min(h, first + chunkRows);
+            bool over = false;
+            if (first < c0 || end > c1 ||
+                static_cast<size_t>(c1 - c0) * static_cast<size_t>(w) > samples.size() ||
+                !ReadRows16(0, c0, c1, signedSamples, samples.data(), over)) {
+              readFailed = true;
+              c0 = c1 = 0;
+              return nullptr;
+            }
+            if (over && !(options & DsRawNoOverflowReport))
+              overflowed = true;
+            samplesRead(samples.data(), static_cast<int64_t>(c1 - c0) * w);
           }
-          if (over && !(options & DsRawNoOverflowReport))
-            overflowed = true;
-          samplesRead(samples.data(), static_cast<int64_t>(end - first) * w);
-          return samples.data();
+          lastFirst = first;
+          return samples.data() + static_cast<size_t>(first - c0) * static_cast<size_t>(w);
         };
         decoded = DecodeSampleBands(&it, rows, w, h, flip, flip, it.mosaicCode, 0, want16);
         if (readFailed) // not the decoding's message of memory

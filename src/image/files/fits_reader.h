@@ -109,6 +109,9 @@ private:
   // frame's HDU as T, with the scale set; every value outside T's range is clipped, as in a
   // plain file's read, and reported through `overflow`. The status afterwards is CFITSIO's.
   template <class T> bool ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow);
+  // Rows of samples read at once when a frame is decoded in bands: several bands for tiles that
+  // are narrow and tall, one otherwise.
+  int32_t SampleChunkRows();
   // Whether the compressed data of the selected frame decode completely.
   bool FrameDataComplete();
   // Whether layer `layer` of the current HDU (counted over the whole HDU), as the file's scale

@@ -1276,6 +1276,39 @@ TEST(FitsReader, TallNarrowTilesReadAsThePlainFile) {
     ExpectCompressedReadsAsPlain(frame, compressions);
 }
 
+TEST(FitsReader, TallNarrowTilesReadInChunksOfBandsEitherWayUp) {
+  // Tiles a few columns wide and taller than a band are read several bands at a time: chunks
+  // that start and end inside the picture's bands, walked down the file and up it.
+  const long w = 24, h = 2600;
+  const auto value = [](long long k) {
+    return static_cast<double>((k / w * 7 + k % w * 13) % 60000);
+  };
+  for (const int type : {GZIP_1, GZIP_2})
+    for (const long tileWidth : {1L, 3L})
+      for (const bool flip : {false, true}) {
+        const std::string what = std::string(type == GZIP_1 ? "GZIP_1" : "GZIP_2") + ", tiles " +
+                                 std::to_string(tileWidth) + " wide" + (flip ? ", flipped" : "");
+        const std::string name = TempPath("tall_narrow.fits");
+        WriteFitsFile(name,
+                      {.bitpix = 16,
+                       .axes = {w, h},
+                       .numbers = {{"BZERO", 32768}},
+                       .compression = type,
+                       .tile = {tileWidth, h}},
+                      [&](long long k) { return value(k) - 32768; });
+        ImageFileIter it(nullptr, nullptr);
+        it.fitsFlip = flip;
+        ASSERT_TRUE(LoadImageFile(it, name.c_str(), 0, true, 1)) << what;
+        const Arry &picture = *it.GetArray();
+        for (long y = 0; y < h; ++y)
+          for (long x = 0; x < w; ++x) {
+            const long stored = flip ? h - 1 - y : y;
+            ASSERT_EQ(PixelAt(picture, int(x), int(y)).w[0], value(stored * w + x))
+                << what << " at " << x << "," << y;
+          }
+      }
+}
+
 TEST(FitsReader, QuantisedFloatTilesReadAsTheFloatsTheyHold) {
   // A dequantised value is a float of the file's type: cut towards zero as a double, a whole
   // number held as 48199.0 could come in as 48198.
