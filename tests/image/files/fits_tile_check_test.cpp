@@ -1450,6 +1450,22 @@ TEST(FitsTileCheck, TilesKeptInTheGzipColumnHoldValuesOfTheImagesType) {
   ExpectRefusedBeforeDecompression(doubles, 40 * 30);
 }
 
+namespace {
+
+// The library's own status after reading the `pixels` values of the first extension's image.
+int LibraryReadStatus(const std::string &name, long pixels) {
+  fitsfile *f = nullptr;
+  int st = 0, type = 0, anyNull = 0, ignored = 0;
+  std::vector<float> values(static_cast<size_t>(pixels));
+  fits_open_diskfile(&f, name.c_str(), READONLY, &st);
+  fits_movabs_hdu(f, 2, &type, &st);
+  fits_read_img(f, TFLOAT, 1, pixels, nullptr, values.data(), &anyNull, &st);
+  fits_close_file(f, &ignored);
+  return st;
+}
+
+} // namespace
+
 TEST(FitsTileCheck, AGzipCellBesideATilesOwnCellIsLeftAlone) {
   // The library reads a tile from the gzip column only when the tile's own cell is empty: a
   // damaged gzip cell beside a tile's own is never read, and the file reads as the library reads
@@ -1478,17 +1494,7 @@ TEST(FitsTileCheck, AGzipCellBesideATilesOwnCellIsLeftAlone) {
     fits_close_file(f, &st);
     ASSERT_EQ(st, 0);
   }
-  {
-    fitsfile *f = nullptr;
-    int st = 0, type = 0, anyNull = 0;
-    std::vector<float> values(40 * 30);
-    fits_open_diskfile(&f, beside.c_str(), READONLY, &st);
-    fits_movabs_hdu(f, 2, &type, &st);
-    fits_read_img(f, TFLOAT, 1, 40 * 30, nullptr, values.data(), &anyNull, &st);
-    EXPECT_EQ(st, 0);
-    st = 0;
-    fits_close_file(f, &st);
-  }
+  EXPECT_EQ(LibraryReadStatus(beside, 40 * 30), 0);
   EXPECT_EQ(TileVerdicts(beside), std::make_pair(true, true));
   EXPECT_EQ(FirstFramePixels(beside), pixels);
 }
@@ -1515,15 +1521,7 @@ TEST(FitsTileCheck, AScaleColumnOfTextFailsTheRead) {
     const std::string name2 = TempPath("zscale_text.fits");
     WriteBytes(name2, bytes);
 
-    fitsfile *f = nullptr;
-    int st = 0, type2 = 0, anyNull = 0;
-    std::vector<float> values(40 * 30);
-    fits_open_diskfile(&f, name2.c_str(), READONLY, &st);
-    fits_movabs_hdu(f, 2, &type2, &st);
-    fits_read_img(f, TFLOAT, 1, 40 * 30, nullptr, values.data(), &anyNull, &st);
-    EXPECT_NE(st, 0);
-    st = 0;
-    fits_close_file(f, &st);
+    EXPECT_NE(LibraryReadStatus(name2, 40 * 30), 0);
 
     FitsReader reader;
     ASSERT_EQ(reader.Open(name2.c_str()), 1);
