@@ -24,9 +24,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, active_caption, command_window, end_box, fail, focus, geometry, key, program_windows, run, start, stop, wait_for, wait_gone, wait_picture, wait_started, xdo  # noqa: E402
+from xdriver import WAIT, active_caption, command_window, end_box, fail, focus, geometry, key, program_windows, run, start, stop, take_text_import, wait_for, wait_gone, wait_picture, wait_started, xdo  # noqa: E402
 
-IMPORT_DIALOG = "^Datei im Textformat laden$"
 HELP = "^Orvalis-Hilfe"
 # The dialogs of items that only one window's menu holds.
 DATA_SELECTION = "^Daten und Optionen für Datenansicht wählen$"
@@ -128,11 +127,7 @@ def windows_road(program, scratch):
             f.write("%d %d\n" % (i, i * i))
     app, log = start(program, scratch, data)
     try:
-        main = wait_for("^Orvalis", "the program did not start")
-        dialog = wait_for(IMPORT_DIALOG, "the text import did not ask")
-        focus(dialog)
-        key("Return")
-        wait_gone(IMPORT_DIALOG, "Return did not take the import dialog's Ok")
+        main = take_text_import()
 
         # The data view of the imported set; the client's background lies beside it.
         caption = active_child("no data view after the import")

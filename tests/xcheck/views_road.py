@@ -14,7 +14,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import command_window, fail, focus, key, run, start, stop, visible, wait_for, wait_gone, xdo  # noqa: E402
+from xdriver import command_window, fail, focus, key, run, start, stop, take_text_import, visible, wait_for, wait_gone, xdo  # noqa: E402
 
 COMMENT_PART = "messung[.]txt"
 MANAGEMENT = "^(Datensätze verwalten$|Datensatz [0-9]+: )"  # its caption names the current set
@@ -27,11 +27,7 @@ def road(program, scratch):
             f.write("%g %g\n" % (0.25 * i, math.sin(0.25 * i)))
     app, log = start(program, scratch, data)
     try:
-        main = wait_for("^Orvalis", "the program did not start")
-        dialog = wait_for("^Datei im Textformat laden$", "the text import did not ask")
-        focus(dialog)
-        key("Return")
-        wait_gone("^Datei im Textformat laden$", "Return did not take the import dialog's Ok")
+        main = take_text_import()
 
         # Ctrl+W in the command window is the program's: the management, not "close the child".
         command_window(main)

@@ -207,6 +207,17 @@ def wait_started(why="the program did not start"):
     return main
 
 
+def take_text_import():
+    """Waits for the main window of a program started with a text data file and takes the text
+    import's dialog by Return: the file becomes a data set. Answers the main window."""
+    main = wait_for("^Orvalis", "the program did not start")
+    dialog = wait_for("^Datei im Textformat laden$", "the text import did not ask")
+    focus(dialog)
+    key("Return")
+    wait_gone("^Datei im Textformat laden$", "Return did not take the import dialog's Ok")
+    return main
+
+
 def key(*keys):
     xdo("key", "--clearmodifiers", *keys)
 

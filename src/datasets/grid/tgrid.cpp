@@ -508,11 +508,14 @@ bool TGrid::SelectColumn(int column, bool force) {
     return false;
   editorHolder->column = column;
   currentColumn = column;
-  if (!inPaste)
+  // An editor that holds the keyboard moves while shown: hiding it would hand the focus on to
+  // the next control, and the keys typed into the new cell would never reach it.
+  const bool focused = GetFocus() == editor && editor->IsVisibleItself();
+  if (!inPaste && !focused)
     editorHolder->Hide();
   editorLeft = (column - 1) * columnWidth - scrollX + 1;
   if (!inPaste)
-    editorHolder->Place(false);
+    editorHolder->Place(focused);
   ShowCurrentColumn(editor);
   return true;
 }

@@ -1,15 +1,18 @@
-// The data-entry window in the started program: opening and bringing forward, titles, taking
-// data over into shared arrays, dropped data sets, its project words and saved arrays, and the
-// client's notices.
+// The data-entry window in the started program: opening and bringing forward, titles, typing
+// cell after cell by keys, taking data over into shared arrays, dropped data sets, its project
+// words and saved arrays, and the client's notices.
 
 #include "datasets/grid/dset_grid.h"
 #include "datasets/grid/dset_grid_settings.h"
 #include "datasets/grid/grid_dialog.h"
 #include "datasets/grid/grid_frame.h"
+#include "datasets/grid/tg_double_edit.h"
 
 #include "app/project/project_records.h"
 #include "app/shell/shell_fixture.h"
 #include "base/datafile/xdf_file.h"
+#include "platform/keyboard.h"
+#include "support/key_input.h"
 #include "support/ok_dialog.h"
 #include "support/test_window.h"
 #include "ui/controls/dset_list.h"
@@ -94,6 +97,45 @@ TEST_F(GridFrameTest, OpensOncePerDataSetWithItsTitle) {
   frame->CloseWindow();
   uitest::Pump();
   EXPECT_EQ(Client()->DataSet(2)->editor, nullptr);
+}
+
+// Keys go where the keyboard focus is when each is struck, as a person types them: the editor
+// that Down, Return or Tab moved on to takes the numbers typed next.
+TEST_F(GridFrameTest, NumbersTypedCellAfterCellByKeysLandInTheirCells) {
+  Frame()->Show(SW_SHOWNORMAL);
+  BrelixData &set = *Client()->DataSet(0);
+  Fill(set.X, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  Fill(set.Y, {100, 101, 102, 103, 104, 105, 106, 107, 108, 109});
+  GridFrame *frame = Open(0);
+  ASSERT_NE(frame, nullptr);
+  DSetGrid &grid = *frame->Dialog()->Grid();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !grid.NotPainted(); }, 3000));
+  grid.GoToCell(0, 1); // Y[0]
+  grid.Editor()->SetFocus();
+  uitest::Pump();
+  // Down stays in the column; Return and Tab go on to the next column, from Y to the next row.
+  const struct {
+    const char *text;
+    int move;
+  } typed[] = {{"11", VK_DOWN},   {"22", VK_DOWN},   {"33", VK_DOWN},
+               {"44", VK_RETURN}, {"55", VK_RETURN}, {"66", VK_RETURN},
+               {"77", VK_TAB},    {"88", VK_TAB},    {"99", VK_TAB}};
+  for (const auto &t : typed) {
+    for (const char *c = t.text; *c; ++c) {
+      uitest::TypeKey(VirtualKeyOfChar(static_cast<unsigned char>(*c)));
+      uitest::Pump();
+    }
+    uitest::TypeKey(t.move);
+    uitest::Pump();
+  }
+  EXPECT_EQ(grid.CurrentRow(), 6);
+  EXPECT_EQ(grid.CurrentColumn(), 2);
+  EXPECT_EQ(Window::GetFocus(), static_cast<Window *>(grid.Editor()));
+  ASSERT_TRUE(frame->Dialog()->TakeOver());
+  EXPECT_EQ(Values(set.X), (std::vector<double>{0, 1, 2, 3, 55, 77, 99, 7, 8, 9}));
+  EXPECT_EQ(Values(set.Y), (std::vector<double>{11, 22, 33, 44, 66, 88, 106, 107, 108, 109}));
+  frame->CloseWindow();
+  uitest::Pump();
 }
 
 TEST_F(GridFrameTest, TakeOverIntoSharedArrays) {
