@@ -12,19 +12,25 @@ A right click on a data view, on the main client's background, on a fit window, 
 window and on a text editor shows each one's own menu (the image window's also by the menu key):
 the key of an item that only that menu holds opens its dialog.
 
+A tool of the image window's "Script" menu (Alt, s, l: "&Lupe") prints into the command window;
+a statement pasted there next by Ctrl+V runs on Return, on a prompt line of its own: glued to
+the tool's output it would be a syntax error.
+
 The children are the program's own widgets, so the active one is found on pictures of the
 screen by its caption; a menu is a new small window.
 
-Usage: command_window_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
-ImageMagick's import is missing.
+Usage: command_window_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool,
+ImageMagick's import or xclip is missing.
 """
 
 import os
+import shutil
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, active_caption, command_window, end_box, fail, focus, geometry, key, program_windows, run, start, stop, take_text_import, wait_for, wait_gone, wait_picture, wait_started, xdo  # noqa: E402
+from xdriver import WAIT, active_caption, click, command_window, end_box, fail, focus, geometry, key, program_windows, run, start, stop, take_text_import, wait_for, wait_gone, wait_picture, wait_started, xdo  # noqa: E402
 
 HELP = "^Orvalis-Hilfe"
 # The dialogs of items that only one window's menu holds.
@@ -161,14 +167,49 @@ def windows_road(program, scratch):
         stop(app, log)
 
 
+def tool_output_road(program, scratch):
+    # The tool folder of a system folder of the check's own, beside the factory settings.
+    system = os.path.join(scratch, "system")
+    os.makedirs(os.path.join(system, "tools"))
+    factory = os.path.join(os.path.dirname(program), "share", "orvalis", "Orvalis.ini")
+    if os.path.exists(factory):
+        shutil.copy(factory, system)
+    with open(os.path.join(system, "tools", "Bild-Lupe.qcm"), "w") as f:
+        f.write("PRINT(300)\n")
+    os.environ["ORVALIS_SYSTEM_DIR"] = system
+    try:
+        app, log = start(program, scratch)
+    finally:
+        del os.environ["ORVALIS_SYSTEM_DIR"]
+    try:
+        main = wait_started()
+        focus(main)
+        left, top, width, _ = geometry(main)
+        click(left + width // 3, top + 150)  # the picture of the empty image window
+        choose(lambda: key("alt", "s"), "l", "Alt, then s in the image window")
+        # The tool's run makes the command window; Ctrl+Shift+B brings it up active.
+        caption = active_child("the image window shows no active caption")
+        command_window(main)
+        active_child("Ctrl+Shift+B did not bring the command window up", caption)
+        # xclip stays to serve the clipboard; it ends with the X server, silently.
+        subprocess.run(["xclip", "-selection", "clipboard"], input=b'MSGBOX("Zeile", "frei")\n',
+                       stderr=subprocess.DEVNULL, check=True)
+        key("ctrl+v")
+        key("Return")
+        end_box("^frei$", "a statement pasted after a tool's output did not run on its own line")
+    finally:
+        stop(app, log)
+
+
 def road(program, scratch):
     command_window_road(program, scratch)
     windows_road(program, scratch)
+    tool_output_road(program, scratch)
 
 
 def main():
     return run(__file__, __doc__, road, "right clicks, the menu key and Ctrl+Return",
-               tools=("xvfb-run", "xdotool", "import"))
+               tools=("xvfb-run", "xdotool", "import", "xclip"))
 
 
 if __name__ == "__main__":

@@ -572,6 +572,10 @@ void CmdFrame::RunInput(const std::string &text) {
     PostMessage(WM_CLOSE);
     return;
   }
+  PromptOnNewLine();
+}
+
+void CmdFrame::PromptOnNewLine() {
   const std::string all = edit_->Text();
   if (!all.empty() && all.back() != '\n')
     Print("\r\n");
@@ -594,15 +598,25 @@ int32_t CmdFrame::RunCommandFile(const char *text, bool runFile, bool quiet,
   if (!CheckIdle(true))
     return 0;
   ++runDepth_;
-  freshLine_ = runDepth_ == 1;
+  const bool outermost = runDepth_ == 1;
+  freshLine_ = outermost;
   int32_t result = 0;
   if (runFile)
     result = session_->RunCommandFile(text, true, quiet, remember);
   else if (text && *text)
     result = session_->RunText(text, quiet, true);
   --runDepth_;
+  const bool printed = outermost && !freshLine_;
   if (runDepth_ == 0)
     freshLine_ = false;
+  // A quiet run (a tool, a tool button) ends without the prompt; once it has printed, its output
+  // ends on a prompt line of its own all the same, so that what is typed or pasted next is not
+  // run glued to the output.
+  if (printed && !session_->ExitRequested() && edit_->Exists()) {
+    const std::string all = edit_->Text();
+    if (all != ">" && !all.ends_with("\n>"))
+      PromptOnNewLine();
+  }
   AfterRun();
   return result;
 }

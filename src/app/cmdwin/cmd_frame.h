@@ -134,6 +134,8 @@ public:
   void Print(std::string_view text);
   void NewLine() { Print("\r\n"); }
   void Prompt() { Print(">"); }
+  // A line break unless the last line is empty, then the prompt unless a wait is pending.
+  void PromptOnNewLine();
   void BringToView();
 
   // Input: Return, a typed or selected text, a text to run.

@@ -2,8 +2,10 @@
 // from the program's tool folder and never from the current folder under the same name.
 
 #include "app/cmdwin/cmd_frame.h"
+#include "base/datafile/clipboard_file.h"
 #include "imagewin/tools/image_tools.h"
 #include "imagewin/transfer/transfer_fixture.h"
+#include "support/key_input.h"
 
 #include <unistd.h>
 
@@ -71,8 +73,9 @@ TEST_F(ImageToolsTest, ScriptMenuRunsTheToolFolderFileInANewCommandWindow) {
 }
 
 // The window shows its prompt when it comes up; a tool's output starts on a line of its own,
-// the first time and when the window is there already.
-TEST_F(ImageToolsTest, ToolOutputStartsOnItsOwnLine) {
+// the first time and when the window is there already, and ends on a prompt line of its own:
+// a line pasted next runs by itself.
+TEST_F(ImageToolsTest, ToolOutputStandsOnItsOwnLines) {
   Write(dir_ / "system" / "tools" / "Bild-Lupe.qcm", "PRINT(300)\n");
   BitmapView *v = OpenImage(imagewintest::RampImage(8, 6));
   ASSERT_TRUE(v);
@@ -90,7 +93,19 @@ TEST_F(ImageToolsTest, ToolOutputStartsOnItsOwnLine) {
     const std::string out = Output();
     const size_t at = out.rfind("300");
     EXPECT_TRUE(at > 0 && out[at - 1] == '\n') << out;
+    EXPECT_TRUE(out.ends_with("\n300\n>")) << out;
   }
+  CmdFrame &cmd = *CommandWindow();
+  cmd.BringToView();
+  ASSERT_EQ(PutClipboardText(nullptr, "PRINT(6*7)\n", true), nullptr);
+  cmd.Edit().SetFocus();
+  uitest::Pump();
+  uitest::TypeKey('V', {VK_CONTROL});
+  uitest::Pump();
+  uitest::TypeKey(VK_RETURN);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return Output().ends_with("\n>"); }, 5000)) << Output();
+  EXPECT_TRUE(Output().ends_with("\n300\n>PRINT(6*7)\n42\n>")) << Output();
+  EXPECT_EQ(prompts.Records().size(), 0u);
 }
 
 TEST_F(ImageToolsTest, MissingToolAndFreeChoiceAskForTheFile) {
