@@ -1,5 +1,7 @@
 #include "platform/settings_changes.h"
+#include "platform/settings_file.h"
 #include "platform/settings_fixture.h"
+#include "support/child_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +255,81 @@ TEST_F(SettingsStoreTest, HandEditedLinesAreRead) {
   EXPECT_EQ(store.ReadDword(kFrame, "Y"), 0xFFFFFFFFu);
   EXPECT_EQ(store.ReadString(kFrame, "Title"), "Hallo Welt");
   EXPECT_EQ(store.ReadBinary(kFrame, "Data"), (std::vector<std::uint8_t>{0x0A, 0x0B, 0xFF}));
+}
+
+// A line is a key's header when its first character past blanks (and past the byte-order mark
+// on the first line) is a '[', whatever follows; a change finds its key's lines as the parser
+// takes them.
+TEST(SettingsText, AHeaderIsALineThatStartsWithABracket) {
+  struct Case {
+    const char *name;
+    std::string text, changed; // after X=dword:5 written to [Frame]
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {"plain", "[Frame]\nA=dword:1\n", "[Frame]\nA=dword:1\nX=dword:5\n"},
+      {"blanks before", " \t[Frame]\nA=dword:1\n", " \t[Frame]\nA=dword:1\nX=dword:5\n"},
+      {"byte-order mark", bom + " [Frame]\nA=dword:1", bom + " [Frame]\nA=dword:1\nX=dword:5"},
+      {"header without its line end", "[Plot]\nA=dword:1\n[Frame]",
+       "[Plot]\nA=dword:1\n[Frame]\nX=dword:5"},
+      {"text before the bracket", "x[Frame]\nA=dword:1\n",
+       "x[Frame]\nA=dword:1\n\n[Frame]\nX=dword:5\n"},
+      {"carriage return before", "\r[Frame]\nA=dword:1\n",
+       "\r[Frame]\nA=dword:1\n\n[Frame]\nX=dword:5\n"},
+      {"brackets in values and comments",
+       "[Plot]\nV=sz:\\[Frame]\nW=sz:a[Frame]\n;[Frame]\n# [Frame]\n =[Frame]\n\t[Frame]\r\n"
+       "A=dword:1\r\n",
+       "[Plot]\nV=sz:\\[Frame]\nW=sz:a[Frame]\n;[Frame]\n# [Frame]\n =[Frame]\n\t[Frame]\r\n"
+       "A=dword:1\r\nX=dword:5\n"},
+      {"a broken header ends the key", "[Frame]\nA=dword:1\n[[[[\nB=dword:2\n",
+       "[Frame]\nA=dword:1\nX=dword:5\n[[[[\nB=dword:2\n"},
+      {"brackets behind a header", "[Frame]\nA=dword:1\n [Plot][[\nB=dword:2\n",
+       "[Frame]\nA=dword:1\nX=dword:5\n [Plot][[\nB=dword:2\n"},
+  };
+  platform::SettingsChange change{platform::SettingsChange::SetValue, {"Frame"}, "X", {}};
+  change.value.name = "X";
+  change.value.type = SettingsType::Dword;
+  change.value.dword = 5;
+  for (const Case &c : cases) {
+    std::string text = c.text;
+    platform::EditSettingsText(text, change);
+    EXPECT_EQ(text, c.changed) << c.name;
+    // The parser reads the change where it was made.
+    SettingsStore::Tree tree;
+    platform::ParseSettingsText(text, tree);
+    const auto frame = tree.root.keys.find("frame");
+    ASSERT_NE(frame, tree.root.keys.end()) << c.name;
+    const auto x = frame->second->values.find("x");
+    ASSERT_NE(x, frame->second->values.end()) << c.name;
+    EXPECT_EQ(x->second.dword, 5u) << c.name;
+  }
+}
+
+// Long lines of brackets (a value of them, which the store writes escaped, or lines a damaged
+// file holds) cost a change no more than reading them, and the keys behind them are found.
+TEST_F(SettingsStoreTest, LinesOfBracketsCostAChangeNoMoreThanReadingThem) {
+  const std::string brackets(1 << 20, '[');
+  std::string escaped;
+  for (std::size_t i = 0; i < brackets.size(); ++i)
+    escaped += i % 3 ? "\\[" : "[";
+  WriteFileText("[Frame]\nX=dword:1\nEscaped=sz:" + escaped + "\nx" + brackets + "\n" +
+                "[Trash]\n " + brackets + "\nLost=dword:1\n[Plot]\nY=dword:2\n");
+  // The child runs this test again from its start: it removes its own copy of the folder.
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(size_t{512} << 20, 10, 120), [&] {
+    SettingsStore store;
+    bool done = store.WriteDword(kFrame, "X", 3) && store.WriteDword(kPlot, "Y", 4) &&
+                store.WriteString(kFrame, "Brackets", brackets) &&
+                store.DeleteKey(std::string(kRoot) + "\\Trash") && store.WriteDword(kPlot, "Z", 5);
+    SettingsStore again;
+    done = done && again.ReadDword(kFrame, "X") == 3u && again.ReadDword(kPlot, "Y") == 4u &&
+           again.ReadDword(kPlot, "Z") == 5u && again.ReadString(kFrame, "Brackets") == brackets &&
+           again.ReadString(kFrame, "Escaped")->size() == brackets.size() &&
+           *again.SubKeys(kRoot) == (std::vector<std::string>{"Frame", "Plot"}) &&
+           FileText().find(" " + brackets + "\nLost=dword:1\n") != std::string::npos;
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    return done;
+  });
 }
 
 TEST_F(SettingsStoreTest, DamagedLinesAreSkipped) {
