@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -14,6 +15,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace settingstest;
@@ -85,7 +87,7 @@ TEST_F(SettingsStoreTest, TypesAreKeptApart) {
 TEST_F(SettingsStoreTest, NamesIgnoreCaseAndKeepTheirSpelling) {
   SettingsStore store;
   ASSERT_TRUE(store.CreateKey("software\\QANTREL\\orvalis\\PlotWin\\Größe"));
-  ASSERT_TRUE(store.WriteDword("Software\\Qantrel\\Orvalis\\plotwin\\GRÖSSE", "a", 1) == false);
+  EXPECT_FALSE(store.KeyExists("Software\\Qantrel\\Orvalis\\plotwin\\GRÖSSE"));
   ASSERT_TRUE(store.WriteDword("Software\\Qantrel\\Orvalis\\plotwin\\GRÖßE", "PaperWidth", 1));
   ASSERT_TRUE(store.WriteDword("Software\\Qantrel\\Orvalis\\PLOTWIN\\größe", "paperwidth", 2));
   EXPECT_EQ(store.ReadDword("Software\\Qantrel\\Orvalis\\PlotWin\\Größe", "PAPERWIDTH"), 2u);
@@ -120,11 +122,15 @@ TEST_F(SettingsStoreTest, SubKeysAndValuesAreEnumerated) {
   EXPECT_EQ(store.Values("Software\\Qantrel\\Orvalis\\Missing"), std::nullopt);
 }
 
-TEST_F(SettingsStoreTest, WritesNeedAnExistingKeyBelowTheRoot) {
+TEST_F(SettingsStoreTest, KeysAndWritesStayBelowTheRoot) {
   SettingsStore store;
-  EXPECT_FALSE(store.WriteDword(kFrame, "X", 1)); // not created yet
   EXPECT_FALSE(store.KeyExists(kFrame));
   EXPECT_TRUE(store.KeyExists(kRoot));
+  // A write makes its key, with the keys above it.
+  EXPECT_TRUE(store.WriteDword(std::string(kPlot) + "\\Sub", "X", 1));
+  EXPECT_EQ(*store.SubKeys(kRoot), std::vector<std::string>{"Plot"});
+  EXPECT_EQ(SettingsStore().ReadDword(std::string(kPlot) + "\\Sub", "X"), 1u);
+  EXPECT_FALSE(store.WriteDword("Software\\Other\\Orvalis", "X", 1));
   EXPECT_FALSE(store.CreateKey("Software\\Other\\Orvalis"));
   EXPECT_FALSE(store.CreateKey("Software\\Qantrel"));
   EXPECT_FALSE(store.CreateKey(std::string(kRoot) + "\\" + std::string(256, 'k')));
@@ -563,10 +569,9 @@ TEST_F(SettingsStoreTest, SeveralStringsAreWrittenWholeOrNotAtAll) {
   EXPECT_EQ(fresh.ReadString(kFrame, "MRU1"), "b"); // the type goes with the value
   EXPECT_EQ(fresh.ReadString(kFrame, "MRU2"), "");
   const std::string before = FileText();
-  // One name beyond the limit, or a missing key: none of the values is written.
+  // One name beyond the limit: none of the values is written.
   const std::string tooLong(SettingsStore::kMaxValueName + 1, 'n');
   EXPECT_FALSE(store.WriteStrings(kFrame, Texts{{"MRU0", "x"}, {tooLong, "y"}}));
-  EXPECT_FALSE(store.WriteStrings(kPlot, Texts{{"MRU0", "x"}}));
   EXPECT_EQ(FileText(), before);
   EXPECT_EQ(store.ReadString(kFrame, "MRU0"), "a");
 }
@@ -583,7 +588,38 @@ TEST_F(SettingsStoreTest, EveryUseSeesTheFileAsItIsNow) {
   EXPECT_EQ(second.ReadDword(kFrame, "C"), 3u);
   fs::remove(File());
   EXPECT_FALSE(first.KeyExists(kFrame));
-  EXPECT_FALSE(first.WriteDword(kFrame, "A", 1));
+  // Nothing of the file that went comes back with the next write.
+  EXPECT_TRUE(first.WriteDword(kFrame, "D", 4));
+  const auto values = second.Values(kFrame);
+  ASSERT_TRUE(values);
+  ASSERT_EQ(values->size(), 1u);
+  EXPECT_EQ((*values)[0].name, "D");
+}
+
+// Opening a key that this program read a moment ago trusts the file's stamp; where another
+// program rewrote the file in place, at the same size and within the clock's tick (restored here
+// as a coarse clock leaves it), deleting the key, the next write makes the key again and the
+// value is kept.
+TEST_F(SettingsStoreTest, AKeyGoneUnseenIsMadeAgainByTheWrite) {
+  WriteFileText("[Frame]\nX=dword:1\n");
+  SettingsStore store;
+  ASSERT_EQ(store.ReadDword(kFrame, "X"), 1u);
+  struct stat before {};
+  ASSERT_EQ(::stat(File().c_str(), &before), 0);
+  const std::string other = "[Plot]\nY=dword:22\n";
+  ASSERT_EQ(other.size(), FileText().size());
+  const int fd = ::open(File().c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::futimens(fd, times), 0);
+  ::close(fd);
+  ASSERT_EQ(FileText(), other);
+
+  EXPECT_TRUE(store.CreateKey(kFrame));
+  EXPECT_TRUE(store.WriteDword(kFrame, "X", 5));
+  EXPECT_EQ(DwordInFile(kFrame, "X"), 5u);
+  EXPECT_EQ(DwordInFile(kPlot, "Y"), 22u);
 }
 
 TEST_F(SettingsStoreTest, MachineSettingsAreASecondFile) {
