@@ -534,6 +534,80 @@ TEST_F(SettingsStoreTest, AHandEditedFileKeepsEveryLineNotChanged) {
                         "Top=sz:t\n");
 }
 
+// A value that a hand-edited file holds twice reads as its last line; a change rewrites that
+// line, in the spelling it has there, and a deletion takes every line of it.
+TEST_F(SettingsStoreTest, AValueHeldTwiceChangesOnTheLineThatIsRead) {
+  struct Case {
+    const char *name;
+    std::string text, written, deleted;
+  };
+  const Case cases[] = {
+      {"twice in one section", "[Frame]\nX=dword:1\n; hand\nx = dword:2\nY=dword:0\n",
+       "[Frame]\nX=dword:1\n; hand\nx=dword:7\nY=dword:0\n", "[Frame]\n; hand\nY=dword:0\n"},
+      {"in two sections of the key", "[Frame]\nX=dword:1\n[Plot]\nX=dword:5\n[frame]\nX=sz:zwei\n",
+       "[Frame]\nX=dword:1\n[Plot]\nX=dword:5\n[frame]\nX=dword:7\n",
+       "[Frame]\n[Plot]\nX=dword:5\n[frame]\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileText(c.text);
+    SettingsStore store;
+    EXPECT_NE(store.ReadDword(kFrame, "X"), 1u);
+    ASSERT_TRUE(store.WriteDword(kFrame, "X", 7));
+    EXPECT_EQ(FileText(), c.written);
+    EXPECT_EQ(DwordInFile(kFrame, "X"), 7u);
+    ASSERT_TRUE(store.DeleteValue(kFrame, "X"));
+    EXPECT_EQ(FileText(), c.deleted);
+  }
+}
+
+// A key erased takes everything below it and nothing above: a parent that had no header of its
+// own keeps being a key, spelled as before.
+TEST_F(SettingsStoreTest, AKeyErasedKeepsItsParent) {
+  struct Case {
+    const char *name;
+    std::string text;
+    std::string erased;                  // below the root
+    std::vector<std::string> keys, gone; // below the root, afterwards
+    std::vector<std::string> rootKeys;
+  };
+  const Case cases[] = {
+      {"parent only in the key's header",
+       "[plot/Sub]\nV=dword:1\n",
+       "Plot\\Sub",
+       {"plot"},
+       {"plot\\Sub"},
+       {"plot"}},
+      {"parent of a deeper key",
+       "[Plot/B/C]\n[Frame]\n",
+       "Plot\\B\\C",
+       {"Plot\\B", "Plot", "Frame"},
+       {"Plot\\B\\C"},
+       {"Frame", "Plot"}},
+      {"parent with another child",
+       "[Plot/A]\n[Plot/B/C]\nV=dword:1\n",
+       "Plot\\B",
+       {"Plot\\A"},
+       {"Plot\\B", "Plot\\B\\C"},
+       {"Plot"}},
+      {"below the root", "[Frame]\nX=dword:1\n[Plot]\n", "Frame", {"Plot"}, {"Frame"}, {"Plot"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileText(c.text);
+    ASSERT_TRUE(SettingsStore().DeleteKey(std::string(kRoot) + "\\" + c.erased));
+    std::thread([&] { // a reading of the file alone
+      SettingsStore after;
+      for (const std::string &key : c.keys)
+        EXPECT_TRUE(after.KeyExists(std::string(kRoot) + "\\" + key)) << key;
+      for (const std::string &key : c.gone)
+        EXPECT_FALSE(after.KeyExists(std::string(kRoot) + "\\" + key)) << key;
+      EXPECT_EQ(after.SubKeys(kRoot), c.rootKeys);
+    })
+        .join();
+  }
+}
+
 // Whatever a hand-edited file holds (keys in several places and spellings, values twice, lines
 // that mean nothing), the file each change leaves reads as the store answers right after it.
 TEST_F(SettingsStoreTest, ChangesOnAnyTextReadBackAsMade) {
