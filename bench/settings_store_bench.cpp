@@ -3,6 +3,7 @@
 // change as ticking an option makes it (a section opened, one value written) on a file of 20 000
 // values, beside one plain reading and atomic writing of that file, timed in turn in the same
 // loop: "ratio" is the change's time over the plain one's (wall clock, and CPU as "cpu ratio").
+// And one write to a file with long lines of brackets.
 
 #include "platform/settings_file.h"
 #include "platform/settings_store.h"
@@ -70,6 +71,28 @@ void BM_SettingsRead(benchmark::State &state) {
     benchmark::DoNotOptimize(store.ReadDword(kKey, "X"));
 }
 BENCHMARK(BM_SettingsRead)->Unit(benchmark::kMicrosecond);
+
+// One write to a file with a line of brackets in it, as the store writes a value of them (each
+// escaped) or a damaged file holds one: the change should cost what the file's size costs.
+void BM_SettingsWriteBesideBrackets(benchmark::State &state) {
+  const SettingsFolder folder;
+  const std::filesystem::path file = folder.Dir() / "registry.ini";
+  std::string line;
+  for (std::int64_t i = 0; i < state.range(0); ++i)
+    line += "\\[";
+  platform::WriteSettingsFileAtomically(file, "[Frame]\nBrackets=sz:" + line + "\nx" +
+                                                  std::string(state.range(0), '[') +
+                                                  "\n[Plot]\nY=dword:1\n");
+  platform::SettingsStore store(file);
+  std::uint32_t x = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(store.WriteDword(kKey, "X", ++x));
+  state.counters["brackets K"] = static_cast<double>(state.range(0)) / 1024.0;
+}
+BENCHMARK(BM_SettingsWriteBesideBrackets)
+    ->Arg(128 << 10)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 struct Clocks {
   std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();

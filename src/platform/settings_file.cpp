@@ -395,22 +395,27 @@ bool IsHeaderOf(std::string_view line, const std::vector<std::string> &path) {
 }
 
 // The start of the next line from `from` on that the parser takes for a key's header (its first
-// character past blanks a '['), or the text's size. Only the brackets are looked at, so that a
-// change finds its key without going through every line.
+// character past blanks a '['), or the text's size. Only the brackets and the ends of the lines
+// they stand in are looked at, each once: a line is judged by its first bracket and passed whole
+// when that is not its first character, so a line of brackets costs no more than its length.
 std::size_t NextHeader(std::string_view text, std::size_t from) {
-  for (std::size_t bracket = from; (bracket = text.find('[', bracket)) != std::string_view::npos;
-       ++bracket) {
-    std::size_t start = text.rfind('\n', bracket);
-    start = start == std::string_view::npos ? 0 : start + 1;
-    if (start < from)
-      continue;
-    std::size_t first = start;
-    if (first == 0 && text.starts_with("\xEF\xBB\xBF"))
-      first = 3;
-    while (first < bracket && IsBlank(text[first]))
-      ++first;
-    if (first == bracket)
-      return start;
+  for (std::size_t bracket = from; (bracket = text.find('[', bracket)) != std::string_view::npos;) {
+    // Back to the line's start, no further than where the search began.
+    const std::size_t newline = text.substr(from, bracket - from).rfind('\n');
+    if (newline != std::string_view::npos || from == 0 || text[from - 1] == '\n') {
+      const std::size_t start = newline == std::string_view::npos ? from : from + newline + 1;
+      std::size_t first = start;
+      if (first == 0 && text.starts_with("\xEF\xBB\xBF"))
+        first = 3;
+      while (first < bracket && IsBlank(text[first]))
+        ++first;
+      if (first == bracket)
+        return start;
+    }
+    bracket = text.find('\n', bracket);
+    if (bracket == std::string_view::npos)
+      break;
+    from = ++bracket;
   }
   return text.size();
 }

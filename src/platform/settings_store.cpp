@@ -85,10 +85,8 @@ Node *FindNode(Tree &tree, const Parts &parts) {
   return node;
 }
 
-// The key of the path, with what is missing of it made; null beyond the key limit, which leaves
-// the tree as it was.
-Node *MakeNode(Tree &tree, const Parts &parts, bool &created) {
-  created = false;
+// Whether the keys missing of the path may be made within the key limit.
+bool RoomForKeys(const Tree &tree, const Parts &parts) {
   std::size_t present = 0;
   for (const Node *node = &tree.root; present < parts.size(); ++present) {
     auto it = node->keys.find(Fold(parts[present]));
@@ -96,8 +94,15 @@ Node *MakeNode(Tree &tree, const Parts &parts, bool &created) {
       break;
     node = it->second.get();
   }
-  if (parts.size() - present >
-      SettingsStore::kMaxKeys - std::min(tree.keyCount, SettingsStore::kMaxKeys))
+  return parts.size() - present <=
+         SettingsStore::kMaxKeys - std::min(tree.keyCount, SettingsStore::kMaxKeys);
+}
+
+// The key of the path, with what is missing of it made; null beyond the key limit, which leaves
+// the tree as it was.
+Node *MakeNode(Tree &tree, const Parts &parts, bool &created) {
+  created = false;
+  if (!RoomForKeys(tree, parts))
     return nullptr;
   Node *node = &tree.root;
   for (std::string_view part : parts) {
@@ -560,7 +565,7 @@ bool SettingsStore::KnownKey(std::string_view key) {
   const Cached *cached = CacheOf(file_);
   // Every writer of this program puts a new file in place, which the stamp tells apart; only a
   // file rewritten in place, to the same size, within the clock tick of the last reading would
-  // go unseen here, and then the next write, which reads the file, finds the key missing.
+  // go unseen here, and then the next write, which reads the file, makes the key again.
   return cached && cached->tree && cached->stamp.Known() &&
          StampOfSettingsFile(file_) == cached->stamp && FindNode(*cached->tree, parts);
 }
@@ -672,8 +677,10 @@ bool SettingsStore::SetValues(std::string_view key, const Value *first, std::siz
   const ChangeLock lock(file_);
   if (!Load())
     return false;
-  Node *node = FindNode(*tree_, parts);
-  if (!node)
+  // A key missing now is made again: another program deleted it since this one opened it, or
+  // rewrote the file so that its stamp did not tell, and the value must not be lost for that.
+  const Node *node = FindNode(*tree_, parts);
+  if (!node && !RoomForKeys(*tree_, parts))
     return false;
   // Checked before anything changes: all values are written or none.
   std::vector<std::string> added;
@@ -681,7 +688,7 @@ bool SettingsStore::SetValues(std::string_view key, const Value *first, std::siz
     if (v.name.size() > kMaxValueName)
       return false;
     std::string folded = Fold(v.name);
-    if (!node->values.contains(folded) &&
+    if ((!node || !node->values.contains(folded)) &&
         std::find(added.begin(), added.end(), folded) == added.end())
       added.push_back(std::move(folded));
   }

@@ -70,8 +70,8 @@ public:
   std::optional<std::vector<std::uint8_t>> ReadBinary(std::string_view key, std::string_view name);
   std::optional<SettingsType> TypeOf(std::string_view key, std::string_view name);
 
-  // A write replaces a value of the same name whatever its type. The key must exist.
-  // False when the key is missing or the file could not be written (the file is then unchanged).
+  // A write replaces a value of the same name whatever its type; a key missing is made with it.
+  // False when the file could not be written (the file is then unchanged) or at a limit.
   bool WriteDword(std::string_view key, std::string_view name, std::uint32_t value);
   bool WriteString(std::string_view key, std::string_view name, std::string_view text);
   bool WriteBinary(std::string_view key, std::string_view name, std::span<const std::uint8_t> data);

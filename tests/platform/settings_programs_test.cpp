@@ -7,14 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <linux/capability.h>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -226,6 +231,31 @@ TEST_F(SettingsStoreTest, ProgramsWritingAtTheSameTimeLoseNothing) {
   EXPECT_EQ(after.ReadString(kPlot, "Titel"), "fest");
 }
 
+// Whether this program waits for the lock of the settings file while `work` runs: a waiting
+// lock request shows in /proc/locks as long as it waits.
+bool WaitsForTheLock(const fs::path &file, const std::function<void()> &work) {
+  struct stat lock {};
+  if (::stat((file.string() + ".lock").c_str(), &lock) != 0)
+    return false;
+  const std::string inode = ":" + std::to_string(lock.st_ino) + " ";
+  const std::string pid = " " + std::to_string(::getpid()) + " ";
+  std::atomic<bool> done = false, waited = false;
+  std::thread watch([&] {
+    while (!done && !waited) {
+      std::ifstream locks("/proc/locks");
+      for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos &&
+            line.find(pid) != std::string::npos)
+          waited = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  work();
+  done = true;
+  watch.join();
+  return waited;
+}
+
 // A program stopped while it holds the settings lock keeps another one waiting a bounded time
 // only: that one writes without the lock, and what the stopped one writes over it when it goes
 // on is written again at the end of this one.
@@ -236,8 +266,9 @@ TEST_F(SettingsStoreTest, AStuckLockIsWaitedForABoundedTime) {
   OtherProgram stopped(kChild);
   ASSERT_EQ(stopped.Do("keep"), "ok");
   ASSERT_EQ(stopped.Do("stuck 60"), "ok");
-  EXPECT_TRUE(store.WriteDword(kFrame, "X", 5));
-  EXPECT_TRUE(store.WriteDword(kFrame, "Y", 6));
+  EXPECT_TRUE(WaitsForTheLock(File(), [&] { EXPECT_TRUE(store.WriteDword(kFrame, "X", 5)); }));
+  // Once a wait ran out, the next changes only try the lock.
+  EXPECT_FALSE(WaitsForTheLock(File(), [&] { EXPECT_TRUE(store.WriteDword(kFrame, "Y", 6)); }));
   EXPECT_TRUE(LockTaken(File())) << "written only once the lock was let go";
   EXPECT_EQ(DwordInFile(kFrame, "X"), 5u);
   ASSERT_EQ(stopped.Do("resume"), "ok"); // its old reading over this program's changes
@@ -247,6 +278,9 @@ TEST_F(SettingsStoreTest, AStuckLockIsWaitedForABoundedTime) {
   EXPECT_TRUE(store.WriteDword(kFrame, "Y", 6));
   EXPECT_EQ(DwordInFile(kFrame, "X"), 5u);
   EXPECT_EQ(DwordInFile(kFrame, "Y"), 6u);
+  // Those had the lock: the next one stuck is waited for again.
+  ASSERT_EQ(stopped.Do("stuck 60"), "ok");
+  EXPECT_TRUE(WaitsForTheLock(File(), [&] { EXPECT_TRUE(store.WriteDword(kFrame, "Z", 7)); }));
   EXPECT_TRUE(stopped.End());
 }
 

@@ -1,10 +1,13 @@
 #include "platform/settings_changes.h"
+#include "platform/settings_file.h"
 #include "platform/settings_fixture.h"
+#include "support/child_limits.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -12,6 +15,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace settingstest;
@@ -83,7 +87,7 @@ TEST_F(SettingsStoreTest, TypesAreKeptApart) {
 TEST_F(SettingsStoreTest, NamesIgnoreCaseAndKeepTheirSpelling) {
   SettingsStore store;
   ASSERT_TRUE(store.CreateKey("software\\QANTREL\\orvalis\\PlotWin\\Größe"));
-  ASSERT_TRUE(store.WriteDword("Software\\Qantrel\\Orvalis\\plotwin\\GRÖSSE", "a", 1) == false);
+  EXPECT_FALSE(store.KeyExists("Software\\Qantrel\\Orvalis\\plotwin\\GRÖSSE"));
   ASSERT_TRUE(store.WriteDword("Software\\Qantrel\\Orvalis\\plotwin\\GRÖßE", "PaperWidth", 1));
   ASSERT_TRUE(store.WriteDword("Software\\Qantrel\\Orvalis\\PLOTWIN\\größe", "paperwidth", 2));
   EXPECT_EQ(store.ReadDword("Software\\Qantrel\\Orvalis\\PlotWin\\Größe", "PAPERWIDTH"), 2u);
@@ -118,11 +122,15 @@ TEST_F(SettingsStoreTest, SubKeysAndValuesAreEnumerated) {
   EXPECT_EQ(store.Values("Software\\Qantrel\\Orvalis\\Missing"), std::nullopt);
 }
 
-TEST_F(SettingsStoreTest, WritesNeedAnExistingKeyBelowTheRoot) {
+TEST_F(SettingsStoreTest, KeysAndWritesStayBelowTheRoot) {
   SettingsStore store;
-  EXPECT_FALSE(store.WriteDword(kFrame, "X", 1)); // not created yet
   EXPECT_FALSE(store.KeyExists(kFrame));
   EXPECT_TRUE(store.KeyExists(kRoot));
+  // A write makes its key, with the keys above it.
+  EXPECT_TRUE(store.WriteDword(std::string(kPlot) + "\\Sub", "X", 1));
+  EXPECT_EQ(*store.SubKeys(kRoot), std::vector<std::string>{"Plot"});
+  EXPECT_EQ(SettingsStore().ReadDword(std::string(kPlot) + "\\Sub", "X"), 1u);
+  EXPECT_FALSE(store.WriteDword("Software\\Other\\Orvalis", "X", 1));
   EXPECT_FALSE(store.CreateKey("Software\\Other\\Orvalis"));
   EXPECT_FALSE(store.CreateKey("Software\\Qantrel"));
   EXPECT_FALSE(store.CreateKey(std::string(kRoot) + "\\" + std::string(256, 'k')));
@@ -253,6 +261,81 @@ TEST_F(SettingsStoreTest, HandEditedLinesAreRead) {
   EXPECT_EQ(store.ReadDword(kFrame, "Y"), 0xFFFFFFFFu);
   EXPECT_EQ(store.ReadString(kFrame, "Title"), "Hallo Welt");
   EXPECT_EQ(store.ReadBinary(kFrame, "Data"), (std::vector<std::uint8_t>{0x0A, 0x0B, 0xFF}));
+}
+
+// A line is a key's header when its first character past blanks (and past the byte-order mark
+// on the first line) is a '[', whatever follows; a change finds its key's lines as the parser
+// takes them.
+TEST(SettingsText, AHeaderIsALineThatStartsWithABracket) {
+  struct Case {
+    const char *name;
+    std::string text, changed; // after X=dword:5 written to [Frame]
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {"plain", "[Frame]\nA=dword:1\n", "[Frame]\nA=dword:1\nX=dword:5\n"},
+      {"blanks before", " \t[Frame]\nA=dword:1\n", " \t[Frame]\nA=dword:1\nX=dword:5\n"},
+      {"byte-order mark", bom + " [Frame]\nA=dword:1", bom + " [Frame]\nA=dword:1\nX=dword:5"},
+      {"header without its line end", "[Plot]\nA=dword:1\n[Frame]",
+       "[Plot]\nA=dword:1\n[Frame]\nX=dword:5"},
+      {"text before the bracket", "x[Frame]\nA=dword:1\n",
+       "x[Frame]\nA=dword:1\n\n[Frame]\nX=dword:5\n"},
+      {"carriage return before", "\r[Frame]\nA=dword:1\n",
+       "\r[Frame]\nA=dword:1\n\n[Frame]\nX=dword:5\n"},
+      {"brackets in values and comments",
+       "[Plot]\nV=sz:\\[Frame]\nW=sz:a[Frame]\n;[Frame]\n# [Frame]\n =[Frame]\n\t[Frame]\r\n"
+       "A=dword:1\r\n",
+       "[Plot]\nV=sz:\\[Frame]\nW=sz:a[Frame]\n;[Frame]\n# [Frame]\n =[Frame]\n\t[Frame]\r\n"
+       "A=dword:1\r\nX=dword:5\n"},
+      {"a broken header ends the key", "[Frame]\nA=dword:1\n[[[[\nB=dword:2\n",
+       "[Frame]\nA=dword:1\nX=dword:5\n[[[[\nB=dword:2\n"},
+      {"brackets behind a header", "[Frame]\nA=dword:1\n [Plot][[\nB=dword:2\n",
+       "[Frame]\nA=dword:1\nX=dword:5\n [Plot][[\nB=dword:2\n"},
+  };
+  platform::SettingsChange change{platform::SettingsChange::SetValue, {"Frame"}, "X", {}};
+  change.value.name = "X";
+  change.value.type = SettingsType::Dword;
+  change.value.dword = 5;
+  for (const Case &c : cases) {
+    std::string text = c.text;
+    platform::EditSettingsText(text, change);
+    EXPECT_EQ(text, c.changed) << c.name;
+    // The parser reads the change where it was made.
+    SettingsStore::Tree tree;
+    platform::ParseSettingsText(text, tree);
+    const auto frame = tree.root.keys.find("frame");
+    ASSERT_NE(frame, tree.root.keys.end()) << c.name;
+    const auto x = frame->second->values.find("x");
+    ASSERT_NE(x, frame->second->values.end()) << c.name;
+    EXPECT_EQ(x->second.dword, 5u) << c.name;
+  }
+}
+
+// Long lines of brackets (a value of them, which the store writes escaped, or lines a damaged
+// file holds) cost a change no more than reading them, and the keys behind them are found.
+TEST_F(SettingsStoreTest, LinesOfBracketsCostAChangeNoMoreThanReadingThem) {
+  const std::string brackets(1 << 20, '[');
+  std::string escaped;
+  for (std::size_t i = 0; i < brackets.size(); ++i)
+    escaped += i % 3 ? "\\[" : "[";
+  WriteFileText("[Frame]\nX=dword:1\nEscaped=sz:" + escaped + "\nx" + brackets + "\n" +
+                "[Trash]\n " + brackets + "\nLost=dword:1\n[Plot]\nY=dword:2\n");
+  // The child runs this test again from its start: it removes its own copy of the folder.
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(size_t{512} << 20, 10, 120), [&] {
+    SettingsStore store;
+    bool done = store.WriteDword(kFrame, "X", 3) && store.WriteDword(kPlot, "Y", 4) &&
+                store.WriteString(kFrame, "Brackets", brackets) &&
+                store.DeleteKey(std::string(kRoot) + "\\Trash") && store.WriteDword(kPlot, "Z", 5);
+    SettingsStore again;
+    done = done && again.ReadDword(kFrame, "X") == 3u && again.ReadDword(kPlot, "Y") == 4u &&
+           again.ReadDword(kPlot, "Z") == 5u && again.ReadString(kFrame, "Brackets") == brackets &&
+           again.ReadString(kFrame, "Escaped")->size() == brackets.size() &&
+           *again.SubKeys(kRoot) == (std::vector<std::string>{"Frame", "Plot"}) &&
+           FileText().find(" " + brackets + "\nLost=dword:1\n") != std::string::npos;
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    return done;
+  });
 }
 
 TEST_F(SettingsStoreTest, DamagedLinesAreSkipped) {
@@ -451,6 +534,80 @@ TEST_F(SettingsStoreTest, AHandEditedFileKeepsEveryLineNotChanged) {
                         "Top=sz:t\n");
 }
 
+// A value that a hand-edited file holds twice reads as its last line; a change rewrites that
+// line, in the spelling it has there, and a deletion takes every line of it.
+TEST_F(SettingsStoreTest, AValueHeldTwiceChangesOnTheLineThatIsRead) {
+  struct Case {
+    const char *name;
+    std::string text, written, deleted;
+  };
+  const Case cases[] = {
+      {"twice in one section", "[Frame]\nX=dword:1\n; hand\nx = dword:2\nY=dword:0\n",
+       "[Frame]\nX=dword:1\n; hand\nx=dword:7\nY=dword:0\n", "[Frame]\n; hand\nY=dword:0\n"},
+      {"in two sections of the key", "[Frame]\nX=dword:1\n[Plot]\nX=dword:5\n[frame]\nX=sz:zwei\n",
+       "[Frame]\nX=dword:1\n[Plot]\nX=dword:5\n[frame]\nX=dword:7\n",
+       "[Frame]\n[Plot]\nX=dword:5\n[frame]\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileText(c.text);
+    SettingsStore store;
+    EXPECT_NE(store.ReadDword(kFrame, "X"), 1u);
+    ASSERT_TRUE(store.WriteDword(kFrame, "X", 7));
+    EXPECT_EQ(FileText(), c.written);
+    EXPECT_EQ(DwordInFile(kFrame, "X"), 7u);
+    ASSERT_TRUE(store.DeleteValue(kFrame, "X"));
+    EXPECT_EQ(FileText(), c.deleted);
+  }
+}
+
+// A key erased takes everything below it and nothing above: a parent that had no header of its
+// own keeps being a key, spelled as before.
+TEST_F(SettingsStoreTest, AKeyErasedKeepsItsParent) {
+  struct Case {
+    const char *name;
+    std::string text;
+    std::string erased;                  // below the root
+    std::vector<std::string> keys, gone; // below the root, afterwards
+    std::vector<std::string> rootKeys;
+  };
+  const Case cases[] = {
+      {"parent only in the key's header",
+       "[plot/Sub]\nV=dword:1\n",
+       "Plot\\Sub",
+       {"plot"},
+       {"plot\\Sub"},
+       {"plot"}},
+      {"parent of a deeper key",
+       "[Plot/B/C]\n[Frame]\n",
+       "Plot\\B\\C",
+       {"Plot\\B", "Plot", "Frame"},
+       {"Plot\\B\\C"},
+       {"Frame", "Plot"}},
+      {"parent with another child",
+       "[Plot/A]\n[Plot/B/C]\nV=dword:1\n",
+       "Plot\\B",
+       {"Plot\\A"},
+       {"Plot\\B", "Plot\\B\\C"},
+       {"Plot"}},
+      {"below the root", "[Frame]\nX=dword:1\n[Plot]\n", "Frame", {"Plot"}, {"Frame"}, {"Plot"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileText(c.text);
+    ASSERT_TRUE(SettingsStore().DeleteKey(std::string(kRoot) + "\\" + c.erased));
+    std::thread([&] { // a reading of the file alone
+      SettingsStore after;
+      for (const std::string &key : c.keys)
+        EXPECT_TRUE(after.KeyExists(std::string(kRoot) + "\\" + key)) << key;
+      for (const std::string &key : c.gone)
+        EXPECT_FALSE(after.KeyExists(std::string(kRoot) + "\\" + key)) << key;
+      EXPECT_EQ(after.SubKeys(kRoot), c.rootKeys);
+    })
+        .join();
+  }
+}
+
 // Whatever a hand-edited file holds (keys in several places and spellings, values twice, lines
 // that mean nothing), the file each change leaves reads as the store answers right after it.
 TEST_F(SettingsStoreTest, ChangesOnAnyTextReadBackAsMade) {
@@ -486,10 +643,9 @@ TEST_F(SettingsStoreTest, SeveralStringsAreWrittenWholeOrNotAtAll) {
   EXPECT_EQ(fresh.ReadString(kFrame, "MRU1"), "b"); // the type goes with the value
   EXPECT_EQ(fresh.ReadString(kFrame, "MRU2"), "");
   const std::string before = FileText();
-  // One name beyond the limit, or a missing key: none of the values is written.
+  // One name beyond the limit: none of the values is written.
   const std::string tooLong(SettingsStore::kMaxValueName + 1, 'n');
   EXPECT_FALSE(store.WriteStrings(kFrame, Texts{{"MRU0", "x"}, {tooLong, "y"}}));
-  EXPECT_FALSE(store.WriteStrings(kPlot, Texts{{"MRU0", "x"}}));
   EXPECT_EQ(FileText(), before);
   EXPECT_EQ(store.ReadString(kFrame, "MRU0"), "a");
 }
@@ -506,7 +662,38 @@ TEST_F(SettingsStoreTest, EveryUseSeesTheFileAsItIsNow) {
   EXPECT_EQ(second.ReadDword(kFrame, "C"), 3u);
   fs::remove(File());
   EXPECT_FALSE(first.KeyExists(kFrame));
-  EXPECT_FALSE(first.WriteDword(kFrame, "A", 1));
+  // Nothing of the file that went comes back with the next write.
+  EXPECT_TRUE(first.WriteDword(kFrame, "D", 4));
+  const auto values = second.Values(kFrame);
+  ASSERT_TRUE(values);
+  ASSERT_EQ(values->size(), 1u);
+  EXPECT_EQ((*values)[0].name, "D");
+}
+
+// Opening a key that this program read a moment ago trusts the file's stamp; where another
+// program rewrote the file in place, at the same size and within the clock's tick (restored here
+// as a coarse clock leaves it), deleting the key, the next write makes the key again and the
+// value is kept.
+TEST_F(SettingsStoreTest, AKeyGoneUnseenIsMadeAgainByTheWrite) {
+  WriteFileText("[Frame]\nX=dword:1\n");
+  SettingsStore store;
+  ASSERT_EQ(store.ReadDword(kFrame, "X"), 1u);
+  struct stat before {};
+  ASSERT_EQ(::stat(File().c_str(), &before), 0);
+  const std::string other = "[Plot]\nY=dword:22\n";
+  ASSERT_EQ(other.size(), FileText().size());
+  const int fd = ::open(File().c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::futimens(fd, times), 0);
+  ::close(fd);
+  ASSERT_EQ(FileText(), other);
+
+  EXPECT_TRUE(store.CreateKey(kFrame));
+  EXPECT_TRUE(store.WriteDword(kFrame, "X", 5));
+  EXPECT_EQ(DwordInFile(kFrame, "X"), 5u);
+  EXPECT_EQ(DwordInFile(kPlot, "Y"), 22u);
 }
 
 TEST_F(SettingsStoreTest, MachineSettingsAreASecondFile) {

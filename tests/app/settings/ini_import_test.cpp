@@ -1,6 +1,7 @@
 #include "ui/settings/ini_import.h"
 
 #include "platform/settings_store.h"
+#include "support/child_limits.h"
 #include "ui/settings/settings_key.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,27 @@ TEST_F(IniImportTest, FirstStartImportsOnceAndMarksTheFrame) {
   EXPECT_FALSE(ImportFactorySettings());
   EXPECT_EQ(Dword("Frame", "W"), 800u);
   EXPECT_FALSE(SettingsStore().KeyExists(Key("Edit")));
+}
+
+// A settings file with a long line of brackets (a value of them, escaped) does not hold up the
+// start: the import ends at once and keeps the line.
+TEST_F(IniImportTest, FirstStartIsNotHeldUpByALineOfBrackets) {
+  WriteIni("[Frame]\nW=800\n[Links]\nxdf=1\n[Plot]\nFontHeight=12\n");
+  std::string escaped;
+  for (int i = 0; i < (1 << 20); ++i)
+    escaped += "\\[";
+  std::ofstream(dir_ / "config" / "registry.ini", std::ios::binary)
+      << "[Frame]\nTitle=sz:" << escaped << "\n[Links]\nqpr=dword:2\n";
+  // The child runs this test again from its start: it removes its own copy of the folder.
+  EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(size_t{512} << 20, 10, 120), [&] {
+    const bool done = ImportFactorySettings() && Dword("Frame", "W") == 800u &&
+                      Dword("Frame", "X") == 0u && Dword("Links", "xdf") == 1u &&
+                      Dword("Links", "qpr") == 2u && Text("Plot", "FontHeight") == "12" &&
+                      Text("Frame", "Title") == std::string(1 << 20, '[');
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    return done;
+  });
 }
 
 TEST_F(IniImportTest, FirstStartTakesXFromTheFile) {
