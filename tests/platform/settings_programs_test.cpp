@@ -4,18 +4,17 @@
 #include "platform/settings_file.h"
 #include "platform/settings_fixture.h"
 #include "platform/settings_programs.h"
+#include "support/ordinary_user.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -68,13 +67,6 @@ bool LockTaken(const fs::path &file) {
   return taken;
 }
 
-// Takes the rights of a plain user: even the files of root obey their permissions.
-bool DropRights() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2] = {};
-  return ::syscall(SYS_capset, &header, data) == 0;
-}
-
 } // namespace
 
 // Run only as the other program. Orders: "read Key Name", "write Key Name Value" (opening or
@@ -122,7 +114,7 @@ TEST(SettingsProgram, DISABLED_FollowsOrders) {
         answer = "failed";
       stuck.reset();
     } else if (verb == "plain") {
-      if (::geteuid() == 0 && !DropRights())
+      if (::geteuid() == 0 && !ordinaryuser::WithoutFileModeOverride())
         answer = "failed";
     } else if (verb == "lock") {
       lock = std::make_unique<platform::SettingsFileLock>(store.File());
