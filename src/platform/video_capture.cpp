@@ -211,10 +211,20 @@ public:
 };
 
 // The converter asks its "device" for its capabilities once; frames handed to it need none.
+// Asked for a control, the "device" has it: the library then emulates no control in software,
+// whose values it keeps for all programs of the user in shared memory (/dev/shm/libv4l-<user>::)
+// that outlives the program, and which could flip or correct a frame handed to it.
 int ConverterIoctl(void *, int, unsigned long request, void *arg) {
   if (request == VIDIOC_QUERYCAP) {
     std::memset(arg, 0, sizeof(v4l2_capability));
     static_cast<v4l2_capability *>(arg)->capabilities = V4L2_CAP_VIDEO_CAPTURE;
+    return 0;
+  }
+  if (request == VIDIOC_QUERYCTRL) {
+    auto *control = static_cast<v4l2_queryctrl *>(arg);
+    const uint32_t id = control->id;
+    std::memset(control, 0, sizeof *control);
+    control->id = id;
     return 0;
   }
   errno = ENOTTY;
@@ -265,9 +275,9 @@ int ConvertToBgr24(const CaptureFrame &in, CaptureFrame &out) {
   out = in;
   out.data.assign(size_t(bytes), 0);
   out.fourcc = kFourCCBgr24;
-  const int n = v4l->convert(converter, &src, &dst, const_cast<uint8_t *>(in.data.data()),
-                                   static_cast<int>(in.data.size()), out.data.data(),
-                                   static_cast<int>(bytes));
+  const int n =
+      v4l->convert(converter, &src, &dst, const_cast<uint8_t *>(in.data.data()),
+                   static_cast<int>(in.data.size()), out.data.data(), static_cast<int>(bytes));
   // An unknown source format fails with EINVAL before any conversion.
   const bool unknown = n < 0 && errno == EINVAL;
   v4l->destroy(converter);

@@ -4,6 +4,7 @@
 #include "platform/settings_file.h"
 #include "platform/settings_fixture.h"
 #include "platform/settings_programs.h"
+#include "support/ordinary_user.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <linux/capability.h>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -73,13 +72,6 @@ bool LockTaken(const fs::path &file) {
   return taken;
 }
 
-// Takes the rights of a plain user: even the files of root obey their permissions.
-bool DropRights() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2] = {};
-  return ::syscall(SYS_capset, &header, data) == 0;
-}
-
 } // namespace
 
 // Run only as the other program. Orders: "read Key Name", "write Key Name Value" (opening or
@@ -127,7 +119,7 @@ TEST(SettingsProgram, DISABLED_FollowsOrders) {
         answer = "failed";
       stuck.reset();
     } else if (verb == "plain") {
-      if (::geteuid() == 0 && !DropRights())
+      if (::geteuid() == 0 && !ordinaryuser::WithoutFileModeOverride())
         answer = "failed";
     } else if (verb == "lock") {
       lock = std::make_unique<platform::SettingsFileLock>(store.File());

@@ -6,6 +6,7 @@
 
 #include "base/datafile/support/temp_dir.h"
 #include "support/child_limits.h"
+#include "support/ordinary_user.h"
 
 #include <gtest/gtest.h>
 
@@ -82,20 +83,23 @@ TEST(DataFile, ReplaceReportsAFailedDeleteOfAFolder) {
   EXPECT_FALSE(RemoveFile(dir.path.c_str()));
 }
 
-TEST(DataFile, ReplaceReportsAFailedDelete) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "root deletes anything";
+// The old file stays until the new one is complete, and the new one is made beside it: a folder
+// that cannot take it refuses the replace before anything is written, and the file stays.
+TEST(DataFile, ReplaceInAFolderThatIsNotWritableKeepsTheFile) {
   TempDir dir;
   const std::string sub = dir.File("locked");
   mkdir(sub.c_str(), 0755);
   const std::string name = sub + "/a.bin";
   WriteAll(name, {1, 2, 3});
-  chmod(sub.c_str(), 0555);
-  DataFile file;
-  EXPECT_EQ(Text(file.Create(name.c_str(), CreateReplace)), "Zugriff nicht gestattet");
-  EXPECT_FALSE(file.IsOpen());
-  EXPECT_FALSE(RemoveFile(name.c_str()));
-  chmod(sub.c_str(), 0755);
+  EXPECT_AS_ORDINARY_USER([&] {
+    const ordinaryuser::FileMode locked(sub, 0555);
+    DataFile file;
+    EXPECT_EQ(Text(file.Create(name.c_str(), CreateReplace)),
+              "Der Ordner ist nicht beschreibbar, die Datei bleibt unverändert");
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(RemoveFile(name.c_str()));
+    EXPECT_EQ(ReadAll(name), (std::vector<unsigned char>{1, 2, 3}));
+  });
   EXPECT_TRUE(RemoveFile(name.c_str()));
   EXPECT_TRUE(RemoveFile(name.c_str())); // already gone
   EXPECT_FALSE(FileExists(name.c_str()));

@@ -9,6 +9,7 @@
 
 #include "image_files_fixture.h"
 #include "support/child_limits.h"
+#include "support/ordinary_user.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -200,12 +201,13 @@ TEST(ImageSave, ReadOnlyTargetIsKeptAndReported) {
   const std::string name = dir.File("ro.png");
   WriteBytes(name, {1, 2, 3});
   chmod(name.c_str(), 0444);
-  if (access(name.c_str(), W_OK) == 0)
-    GTEST_SKIP() << "running with rights that ignore file modes (root)";
   const Arry image = Pattern(2, 2);
-  EXPECT_STREQ(SaveImageFile(ImgSavePng16, name.c_str(), image, false, 85, 0, nullptr),
-               kImgTextCannotDelete);
-  EXPECT_EQ(ReadBytes(name).size(), 3u);
+  EXPECT_AS_ORDINARY_USER([&] {
+    EXPECT_STREQ(SaveImageFile(ImgSavePng16, name.c_str(), image, false, 85, 0, nullptr),
+                 kImgTextCannotDelete);
+    EXPECT_EQ(ReadBytes(name).size(), 3u);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"ro.png"});
+  });
 }
 
 TEST(ImageSave, SaveAsRendersWhenNoImageAndReportsErrors) {

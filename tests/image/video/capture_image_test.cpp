@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -65,7 +68,13 @@ TEST(CaptureImage, OtherPixelSizesLeaveTheImage) {
   EXPECT_EQ(image.DimSize(0), 1u);
 }
 
+// A frame without a device is converted as it is: the library keeps no software controls for it
+// (flips, gamma) in a shared-memory store of the user's that outlives the program.
 TEST(CaptureImage, YuyvIsConvertedTo24Bits) {
+  const passwd *user = ::getpwuid(::geteuid());
+  ASSERT_NE(user, nullptr);
+  const std::string store = std::string("/dev/shm/libv4l-") + user->pw_name + "::";
+  const bool storeBefore = ::access(store.c_str(), F_OK) == 0;
   // With neutral chroma every colour equals Y (ITU-R BT.601, full range).
   platform::CaptureFrame in;
   in.width = 4;
@@ -81,4 +90,7 @@ TEST(CaptureImage, YuyvIsConvertedTo24Bits) {
   platform::CaptureFrame unknown = in;
   unknown.fourcc = platform::MakeFourCC('Q', 'Q', 'Q', 'Q');
   EXPECT_EQ(platform::ConvertToBgr24(unknown, out), 0);
+  if (!storeBefore) { // one made by another program stays
+    EXPECT_NE(::access(store.c_str(), F_OK), 0) << store;
+  }
 }

@@ -9,6 +9,7 @@
 #include "platform/metafile.h"
 #include "plot/window/support/pdf_pixels.h"
 #include "plot/window/support/window_fixture.h"
+#include "support/ordinary_user.h"
 #include "ui/support/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -244,17 +245,17 @@ TEST(PlotExport, SvgFileReplacesTheOldOneOnlyWhenComplete) {
   std::filesystem::create_directory(locked);
   const std::string kept = (locked / "bild.svg").string();
   std::ofstream(kept) << "alt";
-  std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_exec);
-  if (::access(locked.c_str(), W_OK) != 0) { // not when the tests run as root
+  EXPECT_AS_ORDINARY_USER([&] {
+    const ordinaryuser::FileMode readOnly(locked.string(), 0555);
     answer.folder = locked.string();
     prompts.AnswerSaveFile(answer);
-    prompts.AnswerMessageBox(IDOK, "Kann Datei nicht löschen!");
+    prompts.AnswerMessageBox(IDOK);
     EXPECT_FALSE(w.ExportMetafile(1));
     EXPECT_EQ(ReadFile(kept), "alt");
+    EXPECT_EQ(prompts.Records().back().text,
+              kept + " :\n\nDer Ordner ist nicht beschreibbar, die Datei bleibt unverändert");
     EXPECT_EQ(prompts.Records().back().caption, "Fehler:");
-  }
-  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+  });
 }
 
 TEST(PlotExport, ClipboardGetsTheSvgPicture) {

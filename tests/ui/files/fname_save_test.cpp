@@ -10,6 +10,7 @@
 #include "base/text/new_str.h"
 #include "platform/messages.h"
 #include "support/child_limits.h"
+#include "support/ordinary_user.h"
 #include "ui/files/files_fixture.h"
 #include "ui/files/fname_counter.h"
 #include "ui/files/res/save_app_resources.h"
@@ -23,10 +24,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -344,27 +342,27 @@ TEST(FNameSave, LockedFileIsNeitherRenamedNorReplaced) {
   Scratch dir;
   dir.Write("f.xdf", "old");
   ::chmod(dir.File("f.xdf").c_str(), 0444);
-  if (::access(dir.File("f.xdf").c_str(), W_OK) == 0)
-    GTEST_SKIP() << "running with rights that ignore file modes (root)";
-  for (const char *ext : {"bak", ""}) {
-    uitest::Prompts prompts;
-    prompts.AnswerMessageBox(platform::IDOK);
-    FName name;
-    name.SetBackupExt(ext);
-    name.Set(dir.File("f.xdf").c_str(), 0);
-    EXPECT_FALSE(SaveText(name, 1));
-    const auto &box = prompts.Records()[0];
-    if (*ext) {
-      EXPECT_EQ(box.text, dir.File("f.xdf") + " :\n\nDie Datei kann nicht umbenannt werden "
-                                              "(Schreibzugriff nicht erlaubt)!");
-      EXPECT_EQ(box.caption, "Fehler beim Umbenennen der Datei!");
-    } else {
-      EXPECT_EQ(box.text, dir.File("f.xdf") + " :\n\nDie Datei konnte nicht gelöscht werden!");
-      EXPECT_EQ(box.caption, "Fehler!");
+  EXPECT_AS_ORDINARY_USER([&] {
+    for (const char *ext : {"bak", ""}) {
+      uitest::Prompts prompts;
+      prompts.AnswerMessageBox(platform::IDOK);
+      FName name;
+      name.SetBackupExt(ext);
+      name.Set(dir.File("f.xdf").c_str(), 0);
+      EXPECT_FALSE(SaveText(name, 1));
+      const auto &box = prompts.Records()[0];
+      if (*ext) {
+        EXPECT_EQ(box.text, dir.File("f.xdf") + " :\n\nDie Datei kann nicht umbenannt werden "
+                                                "(Schreibzugriff nicht erlaubt)!");
+        EXPECT_EQ(box.caption, "Fehler beim Umbenennen der Datei!");
+      } else {
+        EXPECT_EQ(box.text, dir.File("f.xdf") + " :\n\nDie Datei konnte nicht gelöscht werden!");
+        EXPECT_EQ(box.caption, "Fehler!");
+      }
+      EXPECT_EQ(dir.Read("f.xdf"), "old");
+      EXPECT_EQ(dir.Names(), std::vector<std::string>{"f.xdf"});
     }
-    EXPECT_EQ(dir.Read("f.xdf"), "old");
-    EXPECT_EQ(dir.Names(), std::vector<std::string>{"f.xdf"});
-  }
+  });
 }
 
 // A save that meets a full disk (the file-size limit) leaves file and backup byte-identical.
@@ -658,60 +656,27 @@ TEST(FNameSave, CreateSaveFileAsksAndOpens) {
 
 } // namespace
 
-namespace {
-
-// Takes from this process the rights to pass over file modes (root's), for good: it is checked
-// as the owner of its files then, as any user is. False when that failed.
-bool WithoutFileModeOverride() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
-  if (::syscall(SYS_capget, &header, caps) != 0)
-    return false;
-  for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
-    const unsigned bit = 1u << (cap % 32);
-    // access() measures root by its permitted rights, open() by its effective ones.
-    caps[cap / 32].effective &= ~bit;
-    caps[cap / 32].permitted &= ~bit;
-    caps[cap / 32].inheritable &= ~bit;
-  }
-  return ::syscall(SYS_capset, &header, caps) == 0;
-}
-
-} // namespace
-
 // A save into a folder the user may not write, the file itself writable: the temporary cannot
 // be made beside the file, the box says that the folder is not writable, and the file stays.
-// Root may write everywhere, so the save runs in a child without root's rights over file modes.
-// It stays the owner of the folders the test made, so it reaches them wherever the temporary
-// folder lies (another user could not pass a private one).
 TEST(FNameSave, UnwritableFolderKeepsTheFileAndSaysSo) {
   Scratch dir;
   dir.Write("f.txt", "old");
   ::chmod(dir.File("f.txt").c_str(), 0666);
-  ::chmod(dir.path.c_str(), 0555);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::geteuid() == 0 && !WithoutFileModeOverride())
-      std::_Exit(3);
-    if (::access(dir.File("f.txt").c_str(), W_OK) != 0 || ::access(dir.path.c_str(), W_OK) == 0)
-      std::_Exit(4);
-    bool ok = true;
+  EXPECT_AS_ORDINARY_USER([&] {
+    const ordinaryuser::FileMode locked(dir.path.string(), 0555);
     for (const uint32_t mode : {1u, 0u}) { // create anew, and write into the existing file
+      SCOPED_TRACE(mode);
       uitest::Prompts prompts;
       prompts.AnswerMessageBox(platform::IDOK);
       FName name;
       name.Set(dir.File("f.txt").c_str(), 0);
-      ok = ok && !SaveText(name, mode) && prompts.Records().size() == 1 &&
-           prompts.Records()[0].text ==
-               dir.File("f.txt") +
-                   " :\n\nDer Ordner ist nicht beschreibbar, die Datei bleibt unverändert";
+      EXPECT_FALSE(SaveText(name, mode));
+      ASSERT_EQ(prompts.Records().size(), 1u);
+      EXPECT_EQ(prompts.Records()[0].text,
+                dir.File("f.txt") +
+                    " :\n\nDer Ordner ist nicht beschreibbar, die Datei bleibt unverändert");
     }
-    std::_Exit(ok ? 0 : 1);
-  }
-  int status = -1;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ::chmod(dir.path.c_str(), 0755);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(dir.Read("f.txt"), "old");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"f.txt"});
+    EXPECT_EQ(dir.Read("f.txt"), "old");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"f.txt"});
+  });
 }
