@@ -409,10 +409,9 @@ bool PlotWindow::ExportMetafile(int mode) {
         done += static_cast<size_t>(n);
       }
       if (done != svg.size())
-        error = "Kann Metafile nicht erstellen";
+        error = kCannotCreate;
       else if (file.Commit() != 0)
-        error =
-            file.ReplaceFailed() ? "Kann Datei nicht löschen!" : "Kann Metafile nicht erstellen";
+        error = file.ReplaceFailed() ? kCannotDelete : kCannotCreate;
     }
     if (error) {
       file.Discard();
