@@ -45,7 +45,8 @@ inline uint64_t Load64(const uint8_t *p) {
 // `next` are in w or taken. The position taken (`Taken()`) is compared with the stream's bits
 // before every code, so that no load reaches past the padding.
 template <class Word, class Store>
-bool Walk(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize, Store store) {
+[[gnu::always_inline]] inline bool WalkCodes(const uint8_t *bytes, size_t count, int64_t pixels,
+                                             int blockSize, Store store) {
   constexpr unsigned fsBits = sizeof(Word) == 1 ? 3 : sizeof(Word) == 2 ? 4 : 5;
   constexpr int fsMax = sizeof(Word) == 1 ? 6 : sizeof(Word) == 2 ? 14 : 25;
   constexpr unsigned bBits = 8 * sizeof(Word);
@@ -137,6 +138,22 @@ bool Walk(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize, Sto
     }
   }
   return taken() <= bits;
+}
+
+// The walk with the count of leading zeros and shifts by a register of one instruction each:
+// each code's bits are counted and taken in a chain, value after value.
+template <class Word, class Store>
+__attribute__((target("bmi2,lzcnt"))) bool WalkBmi2(const uint8_t *bytes, size_t count,
+                                                    int64_t pixels, int blockSize, Store store) {
+  return WalkCodes<Word>(bytes, count, pixels, blockSize, store);
+}
+
+template <class Word, class Store>
+bool Walk(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize, Store store) {
+  static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
+  if (bmi2)
+    return WalkBmi2<Word>(bytes, count, pixels, blockSize, store);
+  return WalkCodes<Word>(bytes, count, pixels, blockSize, store);
 }
 
 // Values of Word kept as Signed (bytes unsigned, wider values signed) in `out`, of that type or
