@@ -2,7 +2,8 @@
 // read, as the stacking passes read frame after frame) against the library's own read of the
 // same file's samples (fits_read_pix into a buffer of 16-bit words, opening and closing the file
 // as well), both timed in the same run; the ratio of the CPU minimums is the counter
-// "x library". Grey: no decoding settings, the samples copied as grey pixels. Bayer: a file with
+// "x library". For compressed files "peak MB" is how far a child's peak resident memory rose by
+// the load, and "x plain peak" that over the same for the plain file of the same values. Grey: no decoding settings, the samples copied as grey pixels. Bayer: a file with
 // a BAYERPAT key read with the default decoding settings, each photosite levelled by its colour
 // into the grey mosaic. Rice: the grey file tile-compressed (RICE_1, a row a tile); Hcompress:
 // the grey file with noise added, HCOMPRESS_1 in the library's default tiles; Rice float:
