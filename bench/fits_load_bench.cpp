@@ -2,7 +2,8 @@
 // read, as the stacking passes read frame after frame) against the library's own read of the
 // same file's samples (fits_read_pix into a buffer of 16-bit words, opening and closing the file
 // as well), both timed in the same run; the ratio of the CPU minimums is the counter
-// "x library". Grey: no decoding settings, the samples copied as grey pixels. Bayer: a file with
+// "x library". For compressed files "peak MB" is how far a child's peak resident memory rose by
+// the load, and "x plain peak" that over the same for the plain file of the same values. Grey: no decoding settings, the samples copied as grey pixels. Bayer: a file with
 // a BAYERPAT key read with the default decoding settings, each photosite levelled by its colour
 // into the grey mosaic. Rice: the grey file tile-compressed (RICE_1, a row a tile); Hcompress:
 // the grey file with noise added, HCOMPRESS_1 in the library's default tiles; Rice float:
@@ -137,6 +138,48 @@ const std::string &RiceFloatFile() {
   static const BenchFile file("rice_float", false, RICE_1, true);
   return file.name;
 }
+// The plain files of the compressed ones' values, for their peaks.
+const std::string &FloatFile() {
+  static const BenchFile file("float", false, 0, true);
+  return file.name;
+}
+const std::string &NoisyFile() {
+  static const BenchFile file("noisy", false, 0, false, true);
+  return file.name;
+}
+
+// Wall seconds of a child that loads the file and how far its peak resident memory rose (kB);
+// negative seconds when the load failed. The child first hands back the blocks and the heap it
+// inherited, so that the load cannot take memory that counted before it.
+std::pair<double, long> LoadInChild(const std::string &name) {
+  int fds[2];
+  if (pipe(fds) != 0)
+    return {-1, 0};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    DropKeptBlocks();
+    malloc_trim(0);
+    bench::ResetPeak();
+    const long before = bench::PeakKb();
+    const auto t0 = std::chrono::steady_clock::now();
+    ImageFileIter it(nullptr, nullptr);
+    const bool ok = LoadImageFile(it, name.c_str(), 0, true, FK_BINARY) && it.array;
+    double result[2] = {
+        ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() : -1.0,
+        static_cast<double>(bench::PeakKb() - before)};
+    const ssize_t written = write(fds[1], result, sizeof result);
+    _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+  }
+  close(fds[1]);
+  double result[2] = {-1, 0};
+  const bool got = pid > 0 && read(fds[0], result, sizeof result) == sizeof result;
+  close(fds[0]);
+  int status = 0;
+  if (pid > 0)
+    waitpid(pid, &status, 0);
+  return got ? std::pair{result[0], static_cast<long>(result[1])} : std::pair{-1.0, 0L};
+}
 
 // Float samples are read as floats: the library stops an unsigned read of compressed ones at
 // the first tile with a negative value.
@@ -154,8 +197,32 @@ template <class T> void LibraryRead(const std::string &name, std::vector<T> &buf
   benchmark::DoNotOptimize(buffer.data());
 }
 
+// The most the peak resident memory of a child rose by loading the file (kB), the least of two
+// children.
+long LoadPeakKb(const std::string &name) {
+  long kb = -1;
+  for (int k = 0; k < 2; ++k) {
+    const auto load = LoadInChild(name);
+    if (load.first >= 0)
+      kb = kb < 0 ? load.second : std::min(kb, load.second);
+  }
+  return kb;
+}
+
+// "peak MB" and "x plain peak": the load's peak against that of the plain file of the same
+// values.
+void ReportPeakAgainstPlain(benchmark::State &state, const std::string &name,
+                            const std::string &plain) {
+  const long own = LoadPeakKb(name), reference = LoadPeakKb(plain);
+  if (own < 0 || reference <= 0)
+    return;
+  state.counters["peak MB"] = benchmark::Counter(own / 1024.0);
+  state.counters["x plain peak"] = benchmark::Counter(static_cast<double>(own) / reference);
+}
+
 void LoadAgainstLibrary(benchmark::State &state, const std::string &name,
-                        const DecodeSettings *settings, bool floating = false) {
+                        const DecodeSettings *settings, bool floating = false,
+                        const std::string *plain = nullptr) {
   if (name.empty()) {
     state.SkipWithError("no FITS file");
     return;
@@ -179,6 +246,8 @@ void LoadAgainstLibrary(benchmark::State &state, const std::string &name,
   if (!loaded)
     state.SkipWithError("LoadImageFile failed");
   bench::ReportAgainst(state, own, reference, "library");
+  if (plain)
+    ReportPeakAgainstPlain(state, name, *plain);
 }
 
 void BM_FitsLoadGrey(benchmark::State &state) { LoadAgainstLibrary(state, GreyFile(), nullptr); }
@@ -190,11 +259,13 @@ void BM_FitsLoadBayer(benchmark::State &state) {
 }
 BENCHMARK(BM_FitsLoadBayer)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-void BM_FitsLoadRice(benchmark::State &state) { LoadAgainstLibrary(state, RiceFile(), nullptr); }
+void BM_FitsLoadRice(benchmark::State &state) {
+  LoadAgainstLibrary(state, RiceFile(), nullptr, false, &GreyFile());
+}
 BENCHMARK(BM_FitsLoadRice)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_FitsLoadHcompress(benchmark::State &state) {
-  LoadAgainstLibrary(state, HcompressFile(), nullptr);
+  LoadAgainstLibrary(state, HcompressFile(), nullptr, false, &NoisyFile());
 }
 BENCHMARK(BM_FitsLoadHcompress)->Unit(benchmark::kMillisecond)->MinTime(2);
 
@@ -202,7 +273,7 @@ BENCHMARK(BM_FitsLoadHcompress)->Unit(benchmark::kMillisecond)->MinTime(2);
 void BM_FitsLoadGzip(benchmark::State &state) {
   const bool floating = state.range(1) != 0;
   LoadAgainstLibrary(state, GzipFile(static_cast<int>(state.range(0)), floating), nullptr,
-                     floating);
+                     floating, floating ? &FloatFile() : &GreyFile());
 }
 BENCHMARK(BM_FitsLoadGzip)
     ->ArgNames({"type", "float"})
@@ -214,7 +285,7 @@ BENCHMARK(BM_FitsLoadGzip)
     ->MinTime(2);
 
 void BM_FitsLoadRiceFloat(benchmark::State &state) {
-  LoadAgainstLibrary(state, RiceFloatFile(), nullptr, true);
+  LoadAgainstLibrary(state, RiceFloatFile(), nullptr, true, &FloatFile());
 }
 BENCHMARK(BM_FitsLoadRiceFloat)->Unit(benchmark::kMillisecond)->MinTime(2);
 
@@ -288,39 +359,6 @@ struct TiledFloatFile : TempFitsName {
   }
 };
 
-// Wall seconds of a child that loads the file and how far its peak resident memory rose (kB);
-// negative seconds when the load failed. The child first hands back the blocks and the heap it
-// inherited, so that the load cannot take memory that counted before it.
-std::pair<double, long> LoadInChild(const std::string &name) {
-  int fds[2];
-  if (pipe(fds) != 0)
-    return {-1, 0};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    DropKeptBlocks();
-    malloc_trim(0);
-    bench::ResetPeak();
-    const long before = bench::PeakKb();
-    const auto t0 = std::chrono::steady_clock::now();
-    ImageFileIter it(nullptr, nullptr);
-    const bool ok = LoadImageFile(it, name.c_str(), 0, true, FK_BINARY) && it.array;
-    double result[2] = {
-        ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() : -1.0,
-        static_cast<double>(bench::PeakKb() - before)};
-    const ssize_t written = write(fds[1], result, sizeof result);
-    _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
-  }
-  close(fds[1]);
-  double result[2] = {-1, 0};
-  const bool got = pid > 0 && read(fds[0], result, sizeof result) == sizeof result;
-  close(fds[0]);
-  int status = 0;
-  if (pid > 0)
-    waitpid(pid, &status, 0);
-  return got ? std::pair{result[0], static_cast<long>(result[1])} : std::pair{-1.0, 0L};
-}
-
 void BM_FitsLoadColumnTiles(benchmark::State &state) {
   constexpr long kSide = 6000;
   static const TiledFloatFile columns("float_column_tiles", kSide, kSide, true);
@@ -373,22 +411,31 @@ void BM_FitsLoadColumnTiles(benchmark::State &state) {
   state.counters["row MB"] = Counter(rowMb);
   state.counters["x row s"] = Counter(colSeconds / rowSeconds);
   state.counters["x row MB"] = Counter(colMb / rowMb);
+  static const TiledFloatFile plain("float_plain", kSide, kSide, false, false);
+  const long plainKb = LoadPeakKb(plain.name);
+  if (plainKb > 0) {
+    state.counters["col x plain peak"] = Counter(static_cast<double>(colKb) / plainKb);
+    state.counters["row x plain peak"] = Counter(static_cast<double>(rowKb) / plainKb);
+  }
 }
 BENCHMARK(BM_FitsLoadColumnTiles)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // 12000 x 12000 16-bit zeros (a file of a few MB) in GZIP_1 tiles of one column and of one row,
-// loaded as above (five of each): "col s", "row s", "x row s", and "col x library", the
+// loaded as above (five of each): "col s", "row s", "x row s", "col x library", the
 // column-tiled load over the library's own read of the file's samples (the shortest of two,
-// wall).
+// wall), and "col x plain peak" and "row x plain peak", the most the peak rose by over that of
+// the plain file of zeros.
 struct ZerosFile : TempFitsName {
   static constexpr long kSide = 12000;
-  ZerosFile(const char *what, bool columns) : TempFitsName(what) {
+  ZerosFile(const char *what, bool columns, bool compressed = true) : TempFitsName(what) {
     fitsfile *f = nullptr;
     int st = 0;
     long axes[2] = {kSide, kSide}, tile[2] = {columns ? 1 : kSide, columns ? kSide : 1};
     fits_create_diskfile(&f, name.c_str(), &st);
-    fits_set_compression_type(f, GZIP_1, &st);
-    fits_set_tile_dim(f, 2, tile, &st);
+    if (compressed) {
+      fits_set_compression_type(f, GZIP_1, &st);
+      fits_set_tile_dim(f, 2, tile, &st);
+    }
     fits_create_img(f, USHORT_IMG, 2, axes, &st);
     const std::vector<unsigned short> zeros(static_cast<size_t>(kSide * kSide), 0);
     long first[2] = {1, 1};
@@ -407,6 +454,7 @@ void BM_FitsLoadColumnTilesOfZeros(benchmark::State &state) {
     return;
   }
   double colSeconds = 1e9, rowSeconds = 1e9, librarySeconds = 1e9;
+  long colKb = 0, rowKb = 0;
   bool ok = true;
   for (auto _ : state) {
     const auto row = LoadInChild(rows.name);
@@ -414,6 +462,8 @@ void BM_FitsLoadColumnTilesOfZeros(benchmark::State &state) {
     ok = ok && row.first >= 0 && col.first >= 0;
     rowSeconds = std::min(rowSeconds, row.first);
     colSeconds = std::min(colSeconds, col.first);
+    rowKb = std::max(rowKb, row.second);
+    colKb = std::max(colKb, col.second);
   }
   std::vector<unsigned short> samples(static_cast<size_t>(ZerosFile::kSide * ZerosFile::kSide));
   for (int k = 0; k < 2; ++k) {
@@ -440,6 +490,12 @@ void BM_FitsLoadColumnTilesOfZeros(benchmark::State &state) {
   state.counters["row s"] = Counter(rowSeconds);
   state.counters["x row s"] = Counter(colSeconds / rowSeconds);
   state.counters["col x library"] = Counter(colSeconds / librarySeconds);
+  static const ZerosFile plain("zeros_plain", false, false);
+  const long plainKb = LoadPeakKb(plain.name);
+  if (plainKb > 0) {
+    state.counters["col x plain peak"] = Counter(static_cast<double>(colKb) / plainKb);
+    state.counters["row x plain peak"] = Counter(static_cast<double>(rowKb) / plainKb);
+  }
 }
 BENCHMARK(BM_FitsLoadColumnTilesOfZeros)
     ->Unit(benchmark::kMillisecond)

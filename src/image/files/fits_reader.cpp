@@ -33,8 +33,9 @@ constexpr int kReportEof = 0;     // a position past the end of the file is an e
 // Values of compressed data are clipped a run of about this many at a time, and never more
 // bytes of them at once than FitsReader::valueRunBytes.
 constexpr LONGLONG kValueRunPixels = LONGLONG{1} << 16;
-// Runs of tiles decoded here: long enough that a row of narrow tiles is walked seldom.
-constexpr LONGLONG kOwnTileRunPixels = LONGLONG{1} << 20;
+// Runs of tiles decoded here: long enough that a row of narrow tiles is walked seldom, short
+// enough that the values of a run are still in the cache when they are taken.
+constexpr LONGLONG kOwnTileRunPixels = LONGLONG{1} << 16;
 
 // A float frame whose largest value exceeds 1 by no more than this is a frame of 0..1 all the
 // same: processing leaves such traces above 1. Storing it lossily may add what its tiles can

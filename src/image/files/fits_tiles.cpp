@@ -45,7 +45,8 @@ inline uint64_t Load64(const uint8_t *p) {
 // `next` are in w or taken. The position taken (`Taken()`) is compared with the stream's bits
 // before every code, so that no load reaches past the padding.
 template <class Word, class Store>
-bool Walk(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize, Store store) {
+[[gnu::always_inline]] inline bool WalkCodes(const uint8_t *bytes, size_t count, int64_t pixels,
+                                             int blockSize, Store store) {
   constexpr unsigned fsBits = sizeof(Word) == 1 ? 3 : sizeof(Word) == 2 ? 4 : 5;
   constexpr int fsMax = sizeof(Word) == 1 ? 6 : sizeof(Word) == 2 ? 14 : 25;
   constexpr unsigned bBits = 8 * sizeof(Word);
@@ -137,6 +138,22 @@ bool Walk(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize, Sto
     }
   }
   return taken() <= bits;
+}
+
+// The walk with the count of leading zeros and shifts by a register of one instruction each:
+// each code's bits are counted and taken in a chain, value after value.
+template <class Word, class Store>
+__attribute__((target("bmi2,lzcnt"))) bool WalkBmi2(const uint8_t *bytes, size_t count,
+                                                    int64_t pixels, int blockSize, Store store) {
+  return WalkCodes<Word>(bytes, count, pixels, blockSize, store);
+}
+
+template <class Word, class Store>
+bool Walk(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize, Store store) {
+  static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
+  if (bmi2)
+    return WalkBmi2<Word>(bytes, count, pixels, blockSize, store);
+  return WalkCodes<Word>(bytes, count, pixels, blockSize, store);
 }
 
 // Values of Word kept as Signed (bytes unsigned, wider values signed) in `out`, of that type or
@@ -578,51 +595,59 @@ void FitsTiles::Drop() {
 }
 
 void FitsTiles::Forget() {
-  std::vector<Layer>().swap(layerCopies_);
+  std::vector<TileRow>().swap(rows_);
   std::vector<uint8_t>().swap(stream_);
   std::vector<uint8_t>().swap(shuffled_);
   std::vector<uint8_t>().swap(block_);
-}
-
-void FitsTiles::TilePlace(int64_t t, int64_t &start, int64_t &columns, int64_t &rows) const {
-  TilePlace(t / tilesAcross_, t % tilesAcross_, start, columns, rows);
 }
 
 void FitsTiles::TilePlace(int64_t down, int64_t across, int64_t &start, int64_t &columns,
                           int64_t &rows) const {
   rows = std::min(tileRows_, height_ - down * tileRows_);
   columns = std::min(tileColumns_, width_ - across * tileColumns_);
-  // A row of tiles takes its rows of the layer, each tile a block of them after the other.
-  start = down * tileRows_ * width_ + across * tileColumns_ * rows;
+  // Each tile of a row of tiles a block of its rows after the other.
+  start = across * tileColumns_ * rows;
 }
 
-TileRead FitsTiles::LayerOf(int64_t layer, Layer *&out) {
+int64_t FitsTiles::RowPixels(int64_t down) const {
+  return std::min(tileRows_, height_ - down * tileRows_) * width_;
+}
+
+TileRead FitsTiles::RowOf(int64_t layer, int64_t down, TileRow *&out) {
   ++uses_;
-  for (Layer &l : layerCopies_)
-    if (l.index == layer) {
-      l.used = uses_;
-      out = &l;
+  for (TileRow &r : rows_)
+    if (r.layer == layer && r.down == down) {
+      r.used = uses_;
+      out = &r;
       return TileRead::Done;
     }
-  // The layers of one frame at most (four); the one used longest ago gives way.
-  constexpr size_t kLayersKept = 4;
-  Layer *slot = nullptr;
-  if (layerCopies_.size() < kLayersKept) {
-    slot = &layerCopies_.emplace_back();
-  } else {
-    slot = &*std::min_element(layerCopies_.begin(), layerCopies_.end(),
-                              [](const Layer &a, const Layer &b) { return a.used < b.used; });
-    *slot = Layer{};
+  // A row read whole gives way first, then the one used longest ago: a band that ends inside a
+  // row of tiles leaves it for the next band, whichever way the bands go. Rows a band or two
+  // high take the place of one another, a few of them at most.
+  constexpr size_t kRowsKept = 4;
+  TileRow *slot = nullptr;
+  for (TileRow &r : rows_)
+    if (r.read >= RowPixels(r.down) && (!slot || r.used < slot->used))
+      slot = &r;
+  if (!slot && rows_.size() < kRowsKept) {
+    rows_.reserve(kRowsKept); // the rows handed out stay where they are
+    slot = &rows_.emplace_back();
   }
+  if (!slot)
+    slot = &*std::min_element(rows_.begin(), rows_.end(), [](const TileRow &a, const TileRow &b) {
+      return a.used < b.used;
+    });
   try {
     // Left as it comes: each tile's place is written by its decoding before it is read.
-    slot->values.resize(static_cast<size_t>(width_ * height_) * valueBytes_);
-    slot->state.assign(static_cast<size_t>(tilesPerLayer_), 0);
+    slot->values.resize(static_cast<size_t>(RowPixels(down)) * valueBytes_);
+    slot->state.assign(static_cast<size_t>(tilesAcross_), 0);
   } catch (const std::bad_alloc &) {
-    *slot = Layer{};
+    *slot = TileRow{};
     return TileRead::Damaged;
   }
-  slot->index = layer;
+  slot->layer = layer;
+  slot->down = down;
+  slot->read = 0;
   slot->used = uses_;
   out = slot;
   return TileRead::Done;
@@ -684,9 +709,9 @@ TileRead FitsTiles::LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG 
   return TileRead::Done;
 }
 
-TileRead FitsTiles::Load(Layer &layer, int64_t tile) {
-  const int64_t t = tile % tilesPerLayer_;
-  if (layer.state[static_cast<size_t>(t)] != 0)
+TileRead FitsTiles::Load(TileRow &row, int64_t tile) {
+  const int64_t across = tile % tilesPerLayer_ % tilesAcross_;
+  if (row.state[static_cast<size_t>(across)] != 0)
     return TileRead::Done;
   if (tile < 0 || tile >= tiles_)
     return TileRead::Damaged;
@@ -708,30 +733,32 @@ TileRead FitsTiles::Load(Layer &layer, int64_t tile) {
     raw = true;
   }
   int64_t start = 0, columns = 0, rows = 0;
-  TilePlace(t, start, columns, rows);
+  TilePlace(row.down, across, start, columns, rows);
   const int64_t pixels = columns * rows;
   if (__builtin_add_overflow(hdu.datastart, hdu.heapstart, &heap) ||
       __builtin_add_overflow(heap, offset, &at) || at < 0)
     return TileRead::Damaged;
-  uint8_t *to = layer.values.data() + static_cast<size_t>(start) * valueBytes_;
+  uint8_t *to = row.values.data() + static_cast<size_t>(start) * valueBytes_;
   const TileRead r = compression_ == RICE_1 && !raw ? LoadRice(to, pixels, at, length)
                                                     : LoadGzip(to, pixels, at, length, raw);
   if (r == TileRead::Done)
-    layer.state[static_cast<size_t>(t)] = raw ? 2 : 1;
+    row.state[static_cast<size_t>(across)] = raw ? 2 : 1;
   return r;
 }
 
 TileRead FitsTiles::DecodeLayers(int64_t layer, int64_t count) {
   if (!file_ || layer < 0 || count < 0 || layer + count > layers_)
     return TileRead::Damaged;
-  for (int64_t l = layer; l < layer + count; ++l) {
-    Layer *copy = nullptr;
-    TileRead r = LayerOf(l, copy);
-    for (int64_t t = 0; r == TileRead::Done && t < tilesPerLayer_; ++t)
-      r = Load(*copy, l * tilesPerLayer_ + t);
-    if (r != TileRead::Done)
-      return r;
-  }
+  for (int64_t l = layer; l < layer + count; ++l)
+    for (int64_t down = 0; down < tilesDown_; ++down) {
+      TileRow *row = nullptr;
+      TileRead r = RowOf(l, down, row);
+      for (int64_t a = 0; r == TileRead::Done && a < tilesAcross_; ++a)
+        r = Load(*row, l * tilesPerLayer_ + down * tilesAcross_ + a);
+      if (r != TileRead::Done)
+        return r;
+      row->read = RowPixels(down); // not read by anyone: the first to give way
+    }
   return TileRead::Done;
 }
 
@@ -786,12 +813,12 @@ TileRead FitsTiles::ForEachSpan(LONGLONG first, LONGLONG n, T *out, F f) {
       rows = std::min((end - e) / width_, tileRowEnd - row);
       c1 = width_;
     }
-    Layer *copy = nullptr;
-    TileRead r = LayerOf(layer, copy);
+    TileRow *copy = nullptr;
+    TileRead r = RowOf(layer, down, copy);
     if (r != TileRead::Done)
       return r;
     // Tiles narrower than a cache line (tiles of a column, say): each span is a few lines of
-    // the copy far from the last span's, which the processor cannot foresee, and walked one
+    // the row of tiles far from the last span's, which the processor cannot foresee, and walked one
     // after another every span waits for its lines from memory in turn. The lines of the spans
     // a few tiles ahead are asked for while this one is walked. (Written out here: a function
     // that does nothing but prefetch is taken for one without effect and its calls dropped.)
@@ -823,8 +850,7 @@ TileRead FitsTiles::ForEachSpan(LONGLONG first, LONGLONG n, T *out, F f) {
       for (; across < groupEnd; ++across) {
         for (int64_t a = across == firstAcross ? across : across + kPrefetchTiles;
              narrow && a <= across + kPrefetchTiles && a * tileColumns_ < c1; ++a) {
-          const int64_t t = down * tilesAcross_ + a;
-          if (copy->state[static_cast<size_t>(t)] == 0)
+          if (copy->state[static_cast<size_t>(a)] == 0)
             continue; // its decoding writes it
           int64_t start = 0, columns = 0, tileRows = 0;
           TilePlace(down, a, start, columns, tileRows);
@@ -851,7 +877,7 @@ TileRead FitsTiles::ForEachSpan(LONGLONG first, LONGLONG n, T *out, F f) {
         span.rows = rows;
         span.columns = s1 - s0;
         span.to = !block ? e - (first - 1) + (s0 - c0) : byTile ? (s0 - g0) * rows : s0 - g0;
-        span.raw = copy->state[static_cast<size_t>(t)] == 2;
+        span.raw = copy->state[static_cast<size_t>(across)] == 2;
         TileScale s;
         if (!ScaleOf(tile, s))
           return TileRead::Damaged;
@@ -868,12 +894,42 @@ TileRead FitsTiles::ForEachSpan(LONGLONG first, LONGLONG n, T *out, F f) {
           std::memcpy(to + k * width_, block + k * (g1 - g0),
                       static_cast<size_t>(g1 - g0) * sizeof(T));
     }
+    copy->read += rows * (c1 - c0);
     e += rows == 1 ? c1 - c0 : rows * width_;
   }
   return TileRead::Done;
 }
 
 namespace {
+
+// o[k] = (x[k] - r[k] + 0.5) x scale + zero as V, the subtractive dither undone as the library
+// undoes it (in doubles, then rounded to V).
+template <class E, class V>
+void Dequantise(const E *x, const float *r, int64_t n, double scale, double zero, V *o) {
+  int64_t k = 0;
+#if defined(__SSE2__)
+  if constexpr (std::is_same_v<E, int32_t>) {
+    const __m128d s = _mm_set1_pd(scale), z = _mm_set1_pd(zero), half = _mm_set1_pd(0.5);
+    const auto two = [&](__m128i xi, __m128 rf) {
+      return _mm_add_pd(
+          _mm_mul_pd(_mm_add_pd(_mm_sub_pd(_mm_cvtepi32_pd(xi), _mm_cvtps_pd(rf)), half), s), z);
+    };
+    for (; k + 4 <= n; k += 4) {
+      const __m128i xi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x + k));
+      const __m128 rf = _mm_loadu_ps(r + k);
+      const __m128d lo = two(xi, rf), hi = two(_mm_shuffle_epi32(xi, 0xEE), _mm_movehl_ps(rf, rf));
+      if constexpr (std::is_same_v<V, float>) {
+        _mm_storeu_ps(o + k, _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi)));
+      } else {
+        _mm_storeu_pd(o + k, lo);
+        _mm_storeu_pd(o + k + 2, hi);
+      }
+    }
+  }
+#endif
+  for (; k < n; ++k)
+    o[k] = static_cast<V>((static_cast<double>(x[k]) - r[k] + 0.5) * scale + zero);
+}
 
 // Calls f(x, k) with each value x of the span (as E) and its index k in the output, walking the
 // span row by row; `rowStart(offset)` is told the tile's pixel each row starts at.
@@ -966,23 +1022,35 @@ template <class V> TileRead FitsTiles::ReadValues(LONGLONG first, LONGLONG n, V 
         });
         return;
       }
+      // Row by row, in runs of consecutive random values; undefined values and the second
+      // method's zeros put in afterwards.
+      const E *x = reinterpret_cast<const E *>(p.values);
+      const bool whole = p.columns == p.stride && p.columns == pitch;
+      const int64_t rows = whole ? 1 : p.rows, columns = whole ? p.rows * p.columns : p.columns;
       int entry = 0, next = 0;
-      walk(
-          type, [&](int64_t offset) { DitherPosition(ditherStart_ + p.tile, offset, entry, next); },
-          [&](E x, int64_t k) {
-            if (checkNull_ && x == null)
-              dest[k] = undefined;
-            else if (zeroValues_ && static_cast<int32_t>(x) == kZeroValue)
-              dest[k] = 0;
-            else
-              dest[k] = static_cast<V>(
-                  (static_cast<double>(x) - randoms[static_cast<size_t>(next)] + 0.5) * s.scale +
-                  s.zero);
-            if (++next == kRandoms) {
-              entry = entry + 1 == kRandoms ? 0 : entry + 1;
-              next = static_cast<int>(randoms[static_cast<size_t>(entry)] * 500);
+      for (int64_t r = 0; r < rows; ++r) {
+        if (r == 0 || p.columns != p.stride) // a row of the whole tile goes on where one ended
+          DitherPosition(ditherStart_ + p.tile, p.offset + r * p.stride, entry, next);
+        const E *in = x + r * p.stride;
+        V *o = dest + p.to + r * pitch;
+        for (int64_t c = 0; c < columns;) {
+          const int64_t n = std::min<int64_t>(columns - c, kRandoms - next);
+          Dequantise(in + c, randoms.data() + next, n, s.scale, s.zero, o + c);
+          if (checkNull_ || zeroValues_)
+            for (int64_t k = c; k < c + n; ++k) {
+              if (checkNull_ && in[k] == null)
+                o[k] = undefined;
+              else if (zeroValues_ && static_cast<int32_t>(in[k]) == kZeroValue)
+                o[k] = 0;
             }
-          });
+          c += n;
+          next += static_cast<int>(n);
+          if (next == kRandoms) {
+            entry = entry + 1 == kRandoms ? 0 : entry + 1;
+            next = static_cast<int>(randoms[static_cast<size_t>(entry)] * 500);
+          }
+        }
+      }
     };
     switch (kind_) {
     case Kind::Byte:

@@ -3,9 +3,10 @@
 // GZIP_2 tiles of any shape. The decoding is the check as well: a Rice walk refuses a tile whose
 // codes run past its bytes at the same point the tile check does, a gzip stream is inflated into
 // its tile's bytes and no further, and nothing of the tiles reaches CFITSIO, which would
-// otherwise decode them again. Each layer read is decoded once, tile by tile as the reads reach
-// its tiles, into a copy that the completeness check, the 0..1 scan and the read all take their
-// values from. Values come out as the library's reads give them (its scaling, dequantising and
+// otherwise decode them again. Tiles are decoded a row of tiles at a time, as the reads reach
+// them, into a few rows kept from read to read: a row is decoded once when its pixel rows are
+// read once, and a load holds no copy of the whole layer (but for tiles taller than a band, whose
+// row of tiles is the layer's height). Values come out as the library's reads give them (its scaling, dequantising and
 // dither, its undefined values); what this does not cover (Rice tiles narrower than the image,
 // tiles of more than one layer, 64-bit integers, tiles kept in the old column of unquantised
 // values) is left to the library.
@@ -76,7 +77,7 @@ public:
   bool Take(fitsfile *file, FitsFileBytes &bytes);
   void Drop();
   bool Active() const { return file_ != nullptr; }
-  // Frees the decoded layers; a later read decodes what it needs again.
+  // Frees the decoded rows of tiles; a later read decodes what it needs again.
   void Forget();
 
   // Decodes every tile of `count` layers from `layer` (counted over the HDU, 0-based).
@@ -97,7 +98,7 @@ private:
     int32_t null = 0;
   };
   // A part of one tile in the rows read: `rows` of `columns` values, the tile's rows `stride`
-  // values apart in the copy (in the output as far apart as the walk says).
+  // values apart in its row of tiles (in the output as far apart as the walk says).
   struct Span {
     int64_t tile = 0;
     const uint8_t *values = nullptr;
@@ -106,22 +107,24 @@ private:
     int64_t offset = 0; // the tile's pixel the span starts at
     bool raw = false;   // kept whole, unquantised, in the gzip column
   };
-  struct Layer {
-    int64_t index = -1;
+  // A row of tiles of one layer, decoded as far as its tiles were reached.
+  struct TileRow {
+    int64_t layer = -1, down = -1;
     uint64_t used = 0;
+    int64_t read = 0; // pixels read from it: all of them read, it is the first to give way
     LargeVector<uint8_t> values;
-    std::vector<uint8_t> state; // per tile: 0 not decoded, 1 decoded, 2 decoded raw
+    std::vector<uint8_t> state; // per tile across: 0 not decoded, 1 decoded, 2 decoded raw
   };
 
   bool TakeGeometry(const FITSfile &hdu);
-  TileRead LayerOf(int64_t layer, Layer *&out);
-  // Decodes tile `tile` (0-based over the HDU) of `layer` into its place unless it is there.
-  TileRead Load(Layer &layer, int64_t tile);
+  // The row of tiles `down` of `layer`, kept or a slot made for it.
+  TileRead RowOf(int64_t layer, int64_t down, TileRow *&out);
+  int64_t RowPixels(int64_t down) const;
+  // Decodes tile `tile` (0-based over the HDU) into its place in `row` unless it is there.
+  TileRead Load(TileRow &row, int64_t tile);
   TileRead LoadRice(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length);
   TileRead LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length, bool raw);
-  // Where tile `t` (within its layer) starts in the layer's copy, and its size.
-  void TilePlace(int64_t t, int64_t &start, int64_t &columns, int64_t &rows) const;
-  // The same for the tile `across` in the row of tiles `down` (no divisions: spans walk many).
+  // Where the tile `across` in the row of tiles `down` starts in its row's values, and its size.
   void TilePlace(int64_t down, int64_t across, int64_t &start, int64_t &columns,
                  int64_t &rows) const;
   // False when the tile's scale or null value cannot be read (a column of text).
@@ -148,7 +151,7 @@ private:
   int32_t null_ = 0;
   bool floating_ = false;
   uint64_t uses_ = 0;
-  std::vector<Layer> layerCopies_;
+  std::vector<TileRow> rows_;
   std::vector<uint8_t> stream_, shuffled_, block_;
   GzipTileInflater inflater_;
 };

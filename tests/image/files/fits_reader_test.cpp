@@ -1401,6 +1401,41 @@ TEST(FitsReader, TilesOfOneColumnTheLibraryDecodesAreReadWithinABoundOfMemory) {
   FitsReader::decodeTiles = decodeTiles;
 }
 
+TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
+  // The tiles decoded here were kept as a copy of the whole layer beside the picture: 20 MB more
+  // for these 16-bit frames, 40 MB for the float ones. The picture takes 80 MB.
+  const long w = 4000, h = 2500;
+  struct Case {
+    const char *what;
+    FitsSpec spec;
+  };
+  const Case cases[] = {
+      {"plain 16-bit", {.bitpix = 16, .axes = {w, h}}},
+      {"Rice 16-bit", {.bitpix = 16, .axes = {w, h}, .compression = RICE_1, .tile = {w, 1}}},
+      {"gzip 16-bit, tiles of 16 rows",
+       {.bitpix = 16, .axes = {w, h}, .compression = GZIP_2, .tile = {w, 16}}},
+      {"plain float", {.bitpix = -32, .axes = {w, h}}},
+      {"Rice quantised float", {.bitpix = -32, .axes = {w, h}, .compression = RICE_1}},
+      {"gzip lossless float",
+       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .lossless = true}},
+  };
+  // All written before any is read: a writer forked after a failed check would fail too.
+  std::vector<std::string> names;
+  for (const Case &c : cases) {
+    names.push_back(TempPath("frame_in_memory_" + std::to_string(names.size()) + ".fits"));
+    ASSERT_TRUE(WriteFitsFileApart(names.back(), c.spec, [](long long k) {
+      return static_cast<double>(k % 30011) + static_cast<double>(k % 7) * 0.25;
+    })) << c.what;
+  }
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].what);
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(92u << 20), [&] {
+      Reading r(false);
+      return ReadFrameOf(names[k], {}, false, r) && r.it.array;
+    });
+  }
+}
+
 TEST(FitsReader, TilesOfOneColumnAreEachReadOnce) {
   // Runs of a few rows made the library walk every tile column for each run, once to find
   // whether the frame lies in 0..1 and again to read it: a frame of many short columns took
