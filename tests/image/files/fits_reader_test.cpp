@@ -64,6 +64,7 @@ TEST(FitsReader, FrameUsesItsLayersAndExtensionAfterEmptyPrimary) {
   EXPECT_FALSE(reader.ReadFrame(1, true, r.it)); // colour frame
   EXPECT_FALSE(r.it.HasMessage()) << r.it.error.text;
   EXPECT_EQ(r.it.channels, 3);
+  ASSERT_TRUE(r.it.array);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       for (int c = 0; c < 3; ++c)
@@ -74,6 +75,7 @@ TEST(FitsReader, FrameUsesItsLayersAndExtensionAfterEmptyPrimary) {
   // Going back to an earlier frame restarts the walk.
   Reading first;
   reader.ReadFrame(0, true, first.it);
+  ASSERT_TRUE(first.it.array);
   EXPECT_EQ(PixelAt(*first.it.array, 1, 0).w[2], 2001);
 }
 
@@ -102,6 +104,7 @@ TEST(FitsReader, FramesOfSeveralBandsKeepEveryPixel) {
       r.it.fitsFlip = flip;
       EXPECT_EQ(reader.ReadFrame(0, true, r.it), c.layers == 1) << c.what;
       EXPECT_FALSE(r.it.HasMessage()) << c.what << ": " << r.it.error.text;
+      ASSERT_TRUE(r.it.array) << c.what << (flip ? " flipped" : ""); // no picture after a failure
       ASSERT_EQ(r.it.array->DimSize(0), uint32_t(w));
       ASSERT_EQ(r.it.array->DimSize(1), uint32_t(h));
       for (int y = 0; y < h; ++y)
@@ -279,6 +282,7 @@ TEST(FitsReader, UnsignedSixteenBitIsReadWithoutScale) {
   Reading r;
   reader.ReadFrame(0, true, r.it);
   EXPECT_EQ(r.Text().find("Applied"), std::string::npos);
+  ASSERT_TRUE(r.it.array);
   EXPECT_EQ(PixelAt(*r.it.array, 5, 2).w[2], ((2 * n + 17) * 3001) % 65536);
   EXPECT_EQ(r.it.bitsPerSample, 16);
 }
@@ -292,6 +296,7 @@ TEST(FitsReader, GainReplacesFileScaleAndOddBzeroIsIgnored) {
   r.it.decoding.levelGain = 2.0;
   reader.ReadFrame(0, true, r.it);
   // S = G, T = (0 - O) G: the stored values doubled, the file's BZERO of 1000 dropped.
+  ASSERT_TRUE(r.it.array);
   EXPECT_EQ(PixelAt(*r.it.array, 3, 1).w[0], 2 * 10 * 7);
   EXPECT_NE(r.Text().find("Applied: BSCALE=2, BZERO=0.000000\r\n"), std::string::npos) << r.Text();
 }
@@ -305,6 +310,7 @@ TEST(FitsReader, ThirtyTwoBitFullRangeMapsOntoSixteenBits) {
   ASSERT_EQ(reader.Open(name.c_str()), 1);
   Reading r;
   reader.ReadFrame(0, true, r.it);
+  ASSERT_TRUE(r.it.array);
   EXPECT_EQ(PixelAt(*r.it.array, 0, 0).w[0], 0);
   EXPECT_EQ(PixelAt(*r.it.array, 1, 0).w[0], 65534);
   EXPECT_EQ(PixelAt(*r.it.array, 0, 0).w[1], 32767); // 2^31 of 2^32 - 1
@@ -422,6 +428,7 @@ TEST(FitsReader, OverflowMessages) {
   EXPECT_EQ(r.it.severity, 1);
   EXPECT_NE(std::string(r.it.error.text).find("Negative Werte wurden abgeschnitten"),
             std::string::npos);
+  ASSERT_TRUE(r.it.array);
   EXPECT_EQ(PixelAt(*r.it.array, 0, 0).w[0], 0); // clipped values are used
   EXPECT_EQ(r.it.loadStatus, 1u);
   Reading quiet;
@@ -443,6 +450,7 @@ TEST(FitsReader, OverflowMessages) {
   reader.ReadFrame(0, true, f.it);
   EXPECT_EQ(f.it.severity, 2);
   EXPECT_NE(std::string(f.it.error.text).find("trotz automatischer Skalierung"), std::string::npos);
+  ASSERT_TRUE(f.it.array);
   EXPECT_EQ(PixelAt(*f.it.array, 0, 0).w[0], 32767);
   EXPECT_EQ(PixelAt(*f.it.array, 1, 1).w[0], 65535);
 }
