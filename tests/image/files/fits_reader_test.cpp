@@ -1039,6 +1039,27 @@ int LargestWord(const Reading &r) {
   return largest;
 }
 
+// The largest finite value of a file as the library reads it.
+double LargestStoredValue(const std::string &name) {
+  std::vector<long> axes;
+  double largest = 0;
+  for (double v : ReadAllElements(name, axes))
+    largest = std::isfinite(v) ? std::max(largest, v) : largest;
+  return largest;
+}
+
+// A file of one grey float frame reads as a frame of 0..1 (its largest word 65534) when `unit`,
+// else as values cut towards zero (at most 1); `largest` is told on failure.
+void ExpectReadAsZeroToOne(const std::string &name, bool unit, const char *what, double largest) {
+  Reading r;
+  ASSERT_TRUE(ReadFrameOf(name, {}, false, r)) << what;
+  if (unit) {
+    EXPECT_EQ(LargestWord(r), 65534) << what << ": " << largest;
+  } else {
+    EXPECT_LE(LargestWord(r), 1) << what << ": " << largest;
+  }
+}
+
 } // namespace
 
 namespace {
@@ -1059,30 +1080,17 @@ double WritersLoss(const std::string &plain, const std::string &copy) {
   return loss;
 }
 
-} // namespace
+// Each lossy copy of a plain frame (files of tests/data/fits) reads as its plain frame, a band at
+// a time and whole, within what the writer lost, its largest word as the plain frame's: `largest`
+// (65534 for a frame of 0..1; values above 1 clip to what 1 gives).
+using CopiesOfFrames = std::vector<std::pair<const char *, std::vector<const char *>>>;
 
-TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirPlainFrame) {
-  // Storing lossily puts values of a frame of 0..1 above 1: a quantisation step, and HCOMPRESS's
-  // transform (with or without its smoothing) many steps. Such frames came in black, and
-  // astropy's HCOMPRESS files (their smoothing written as a logical) not at all. Files written by
-  // the programs named, each against its plain frame, within what the writer lost; values above
-  // 1 clip to what 1 gives.
+void ExpectCopiesReadAsTheirPlainFrame(const CopiesOfFrames &sets, int largest) {
   const std::string folder = std::string(ORV_TEST_DATA_DIR) + "/fits/";
-  const std::vector<std::pair<const char *, std::vector<const char *>>> sets = {
-      {"grey01.fits", {"siril_grey01_gzip2_q16.fit", "fpack_grey01_hcomp_q16.fits"}},
-      {"noisy01.fits",
-       {"fpack_noisy01_rice_q4.fits", "imcopy_noisy01_columns_q4.fits", "astropy_noisy01_rice.fits",
-        "fitsio_noisy01_gzip_q4.fits", "siril_noisy01_rice_q4.fit", "siril_noisy01_gzip1_q4.fit",
-        "fpack_noisy01_h_s16.fits"}},
-      {"uniform01.fits", {"fpack_uniform01_rice_q4.fits", "siril_uniform01_rice_q4.fit"}},
-      {"stars01.fits",
-       {"fpack_stars01_hcomp_s16.fits", "imcopy_stars01_hcomp_smooth_s16.fits",
-        "astropy_stars01_hcomp_smooth.fits", "fpack_stars01_rice_q1.fits"}},
-  };
   for (const auto &[plainName, copies] : sets) {
     Reading plain;
     ASSERT_TRUE(ReadFrameOf(folder + plainName, {}, false, plain)) << plainName;
-    ASSERT_EQ(LargestWord(plain), 65534) << plainName;
+    ASSERT_EQ(LargestWord(plain), largest) << plainName;
     for (const char *copy : copies) {
       const double loss = WritersLoss(folder + plainName, folder + copy);
       ASSERT_GT(loss, 0) << copy;
@@ -1091,10 +1099,47 @@ TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirPlainFrame) {
         ASSERT_TRUE(ReadFrameOf(folder + copy, {}, whole, r)) << copy;
         EXPECT_TRUE(SameReading(r, plain, static_cast<int>(std::ceil(loss * 65534)) + 1, false))
             << copy << (whole ? ", whole" : "");
-        EXPECT_EQ(LargestWord(r), 65534) << copy;
+        EXPECT_EQ(LargestWord(r), largest) << copy;
       }
     }
   }
+}
+
+} // namespace
+
+TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirPlainFrame) {
+  // Storing lossily puts values of a frame of 0..1 above 1: a quantisation step, and HCOMPRESS's
+  // transform (with or without its smoothing) many steps. Such frames came in black, and
+  // astropy's HCOMPRESS files (their smoothing written as a logical) not at all. Files written by
+  // the programs named, each against its plain frame.
+  ExpectCopiesReadAsTheirPlainFrame(
+      {
+          {"grey01.fits", {"siril_grey01_gzip2_q16.fit", "fpack_grey01_hcomp_q16.fits"}},
+          {"noisy01.fits",
+           {"fpack_noisy01_rice_q4.fits", "imcopy_noisy01_columns_q4.fits",
+            "astropy_noisy01_rice.fits", "fitsio_noisy01_gzip_q4.fits", "siril_noisy01_rice_q4.fit",
+            "siril_noisy01_gzip1_q4.fit", "fpack_noisy01_h_s16.fits"}},
+          {"uniform01.fits", {"fpack_uniform01_rice_q4.fits", "siril_uniform01_rice_q4.fit"}},
+          {"stars01.fits",
+           {"fpack_stars01_hcomp_s16.fits", "imcopy_stars01_hcomp_smooth_s16.fits",
+            "astropy_stars01_hcomp_smooth.fits", "fpack_stars01_rice_q1.fits"}},
+      },
+      65534);
+}
+
+TEST(FitsReader, FlatsCentredOnOneOfOtherProgramsReadAsTheirPlainFrame) {
+  // A flat normalised to 1 reads as values (cut towards zero: 0 and 1), as its plain frame does.
+  // HCOMPRESS's margin for what its transform lifts a frame of 0..1 by made lossy copies of such
+  // flats read as frames of 0..1, their upper half white.
+  ExpectCopiesReadAsTheirPlainFrame(
+      {
+          {"flat1.fits",
+           {"fpack_flat1_h_s16_q16.fits", "astropy_flat1_hcomp_smooth_s16.fits",
+            "fitsio_flat1_hcomp_smooth_s16.fits", "imcopy_flat1_hcomp_smooth_s4.fits"}},
+          {"flat13.fits",
+           {"astropy_flat13_hcomp_smooth_s16.fits", "imcopy_flat13_hcomp_smooth_s16.fits"}},
+      },
+      1);
 }
 
 TEST(FitsReader, ZeroToOneMarginComesFromTheTilesHoldingTheFramesValues) {
@@ -1241,21 +1286,58 @@ TEST(FitsReader, HcompressLiftAboveAQuarterCountsOnlyOverFineSteps) {
       const long x = static_cast<long>(k % kUw);
       return x == 3 ? c.top : 0.05 + 0.9 * ((x * 7919 + k / kUw * 104729) % 1000) / 1000.0;
     });
-    std::vector<long> axes;
-    const std::vector<double> stored = ReadAllElements(name, axes);
-    double largest = 0;
-    for (double v : stored)
-      largest = std::isfinite(v) ? std::max(largest, v) : largest;
+    const double largest = LargestStoredValue(name);
     // Above the quarter, and on the side of a half the case is about.
     ASSERT_GT(largest, 1.26) << c.what;
     ASSERT_EQ(largest <= 1.5, c.top < 1.5) << c.what << ": " << largest;
-    Reading r;
-    ASSERT_TRUE(ReadFrameOf(name, {}, false, r)) << c.what;
-    if (c.scaled) {
-      EXPECT_EQ(LargestWord(r), 65534) << c.what << ": " << largest;
-    } else {
-      EXPECT_LE(LargestWord(r), 1) << c.what << ": " << largest;
+    ExpectReadAsZeroToOne(name, c.scaled, c.what, largest);
+  }
+}
+
+TEST(FitsReader, FramesCentredOnOneGetNoMarginAboveOne) {
+  // A frame whose values centre on 1 (a flat normalised to 1) reads as values, cut towards zero
+  // (0 and 1): what lies above 1 is its own, not what processing or storing added to a frame of
+  // 0..1; a lossy copy may exceed 1 by its quantisation step alone. A frame of 0..1 whose values
+  // crowd at 1 (half of it saturated, its median at 1) keeps the margin of the storage that
+  // lifted it.
+  const auto noise = [](long long k) { return (k * 7919 % 1000) / 1000.0 - 0.5; };
+  const auto narrowFlat = [&](long long k) { return 1 + 0.009 * noise(k); };
+  const auto flat = [&](long long k) { return 1 + 0.06 * noise(k); };
+  const auto halfSaturated = [&](long long k) {
+    return std::min(1.0, 0.7 + 0.6 * static_cast<double>(k % kUw) / kUw + 0.1 * noise(k));
+  };
+  struct Case {
+    const char *what;
+    std::function<double(long long)> value;
+    int compression;
+    float step, scale; // a quantisation step and HCOMPRESS's scale in steps
+    bool scaled;
+  };
+  const Case cases[] = {
+      {"plain, a flat of 0.9955 to 1.0045", narrowFlat, 0, 0, 0, false},
+      {"steps of 0.0005, a flat of 0.9955 to 1.0045", narrowFlat, RICE_1, -0.0005f, 0, false},
+      {"HCOMPRESS, a flat of 0.97 to 1.03", flat, HCOMPRESS_1, -0.004f, 16, false},
+      {"HCOMPRESS, half of a frame of 0..1 saturated", halfSaturated, HCOMPRESS_1, -0.004f, 32,
+       true},
+      {"plain, 1 throughout", [](long long) { return 1.0; }, 0, 0, 0, true},
+  };
+  for (const Case &c : cases) {
+    const std::string name = TempPath("centred.fits");
+    FitsSpec spec{-32, {kUw, kUh}};
+    if (c.compression) {
+      spec.compression = c.compression;
+      spec.quantizeLevel = c.step;
+      spec.ditherSeed = 7;
+      if (c.scale)
+        spec.hcompressScale = -c.scale;
     }
+    WriteFitsFile(name, spec, c.value);
+    const double largest = LargestStoredValue(name);
+    // Above what a frame of 0..1 may reach without storage's own margin.
+    if (c.scale) {
+      ASSERT_GT(largest, 1 + 1.0 / 128 - c.step) << c.what;
+    }
+    ExpectReadAsZeroToOne(name, c.scaled, c.what, largest);
   }
 }
 
