@@ -48,6 +48,12 @@ constexpr double kUnitSlackBound = 1.0 / 4;
 // and frames of larger values have not, that much is allowed up to this bound.
 constexpr double kFineStep = 1.0 / 64;
 constexpr double kUnitSlackHcompressBound = 1.0 / 2;
+// A frame whose values centre on 1 (a flat normalised to 1) is no frame of 0..1: its values above
+// 1 are its own, not traces of processing or what storage lifted. Of its values off 1 by more than
+// kUnitSlack about as many lie above as below, or none is off 1 so far; a frame of 0..1 has only a
+// few above (at most a fifteenth of those below in the lossy copies of real writers, normalised
+// flats at least nine tenths).
+constexpr int64_t kCentredBelowPerAbove = 4;
 // The 16-bit sample that 1 (the full range of floating-point data) becomes.
 constexpr uint16_t kUnitTop = 65534;
 
@@ -140,8 +146,9 @@ struct LayerTiles {
   LONGLONG Count() const { return across * down; }
 };
 
-// The scan of a layer for the 0..1 test: its largest finite value as the file's scale makes it
-// and, for a compressed layer, which tiles hold a finite value. Stops at a value above `stop`.
+// The scan of a layer for the 0..1 test: its largest finite value as the file's scale makes it,
+// how many values lie off 1 by more than kUnitSlack above and below and, for a compressed layer,
+// which tiles hold a finite value. Stops at a value above `stop`.
 class UnitRangeScan {
 public:
   UnitRangeScan(double scale, double zero, double stop, const LayerTiles *tiles)
@@ -176,6 +183,7 @@ public:
   bool Finite() const { return finite_; }
   double Largest() const { return largest_; }
   const std::vector<bool> &FiniteTiles() const { return finiteTiles_; }
+  bool CentresOnOne() const { return below_ <= kCentredBelowPerAbove * above_; }
 
 private:
   // Takes n values into the largest; whether any is finite. Without branches: most frames are
@@ -191,8 +199,11 @@ private:
       if (scale_ == 1.0 && zero_ == 0.0 && n >= 4) {
         const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), infinite = _mm_set1_epi32(0x7F800000);
         const __m128 none = _mm_set1_ps(-std::numeric_limits<float>::infinity());
+        const __m128 high = _mm_set1_ps(static_cast<float>(kHigh)),
+                     low = _mm_set1_ps(static_cast<float>(kLow));
         __m128 best = none;
-        __m128i finiteSeen = _mm_setzero_si128();
+        __m128i finiteSeen = _mm_setzero_si128(), aboveCount = _mm_setzero_si128(),
+                belowCount = _mm_setzero_si128();
         for (; k + 4 <= n; k += 4) {
           const __m128 v = _mm_loadu_ps(values + k);
           const __m128i finite =
@@ -200,30 +211,49 @@ private:
           finiteSeen = _mm_or_si128(finiteSeen, finite);
           const __m128 mask = _mm_castsi128_ps(finite);
           best = _mm_max_ps(best, _mm_or_ps(_mm_and_ps(mask, v), _mm_andnot_ps(mask, none)));
+          // Each lane's count less one where the value is off 1.
+          aboveCount =
+              _mm_add_epi32(aboveCount, _mm_castps_si128(_mm_and_ps(mask, _mm_cmpgt_ps(v, high))));
+          belowCount =
+              _mm_add_epi32(belowCount, _mm_castps_si128(_mm_and_ps(mask, _mm_cmplt_ps(v, low))));
         }
         alignas(16) float four[4];
         _mm_store_ps(four, best);
         for (const float f : four)
           largest = std::max(largest, static_cast<double>(f));
         any = _mm_movemask_epi8(finiteSeen) != 0;
+        alignas(16) int32_t counts[2][4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(counts[0]), aboveCount);
+        _mm_store_si128(reinterpret_cast<__m128i *>(counts[1]), belowCount);
+        for (int lane = 0; lane < 4; ++lane) {
+          above_ -= counts[0][lane];
+          below_ -= counts[1][lane];
+        }
       }
     }
 #endif
+    int64_t above = 0, below = 0;
     for (; k < n; ++k) {
       const double v = static_cast<double>(values[k]) * scale_ + zero_;
       const bool finite = std::fabs(v) <= std::numeric_limits<double>::max();
       any |= finite;
       largest = finite && v > largest ? v : largest;
+      above += finite && v > kHigh;
+      below += finite && v < kLow;
     }
     largest_ = largest;
+    above_ += above;
+    below_ += below;
     return any;
   }
 
+  static constexpr double kHigh = 1 + kUnitSlack, kLow = 1 - kUnitSlack; // as floats too
   double scale_, zero_, stop_;
   const LayerTiles *tiles_;
   bool finite_ = false;
   double largest_ = -std::numeric_limits<double>::infinity();
   std::vector<bool> finiteTiles_;
+  int64_t above_ = 0, below_ = 0;
 };
 
 // What the inverse transform of an HCOMPRESS tile of scale `s` (in quantised units) can move a
@@ -681,6 +711,14 @@ bool FitsReader::LayerInUnitRange(LONGLONG layer) {
   if (!read || !scan.Finite())
     return false;
   const double above = scan.Largest() - 1.0;
+  if (above <= 0)
+    return true;
+  // A frame centred on 1 gets no margin above 1: its values there are its own. A lossy copy of
+  // it only what its quantisation moved a value by.
+  if (scan.CentresOnOne())
+    return quantised &&
+           above <= std::min(StorageLoss(tiles.first, scan.FiniteTiles()).step * std::fabs(scale),
+                             kUnitSlackBound);
   if (above <= kUnitSlack)
     return true;
   if (!compressed)

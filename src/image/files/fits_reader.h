@@ -116,7 +116,8 @@ private:
   bool FrameDataComplete();
   // Whether layer `layer` of the current HDU (counted over the whole HDU), as the file's scale
   // makes its values, holds a finite one and none above 1 (plus what processing and storing
-  // add) that is finite. Leaves the library's scale at 1 and 0.
+  // add, which a frame whose values centre on 1 does not get) that is finite. Leaves the
+  // library's scale at 1 and 0.
   bool LayerInUnitRange(LONGLONG layer);
   // The most that storing may have moved a stored value of the current HDU's tiles by, over the
   // tiles of table rows `first` + 1 onwards that `finite` marks: the tile's quantisation step

@@ -182,6 +182,15 @@ bool TableExtension(const Card &first) {
   return type == "TABLE" || type == "BINTABLE" || type == "A3DTABLE" || type == "3DTABLE";
 }
 
+// The column keywords the library reads as it moves to a table; it takes no other keyword
+// beginning with T for the table's (TELESCOP, TIMESYS, ...).
+bool TableColumnKey(const std::string &key) {
+  for (const char *prefix : {"TTYPE", "TFORM", "TBCOL", "TSCAL", "TZERO", "TNULL", "TDIM", "THEAP"})
+    if (StartsWith(key, prefix))
+      return true;
+  return false;
+}
+
 // The index i of a keyword "<prefix>i" as the library builds such names (1 to 999, no leading
 // zero); 0 for any other suffix.
 size_t KeyIndex(const std::string &key, size_t prefix) {
@@ -263,7 +272,7 @@ struct TileKeys {
 } // namespace
 
 bool HeaderIsSafeToParse(FitsFileBytes &bytes, uint64_t offset) {
-  bool extension = false, compressed = false;
+  bool extension = false, tableHdu = false, compressed = false;
   std::vector<Card> placed;
   TileKeys tiles;
   char block[kBlock];
@@ -282,15 +291,17 @@ bool HeaderIsSafeToParse(FitsFileBytes &bytes, uint64_t offset) {
       if (first && card.name != "XTENSION" && !(offset == 0 && card.name == "SIMPLE"))
         return false;
       extension = extension || (first && card.name == "XTENSION");
+      tableHdu = tableHdu || (first && extension && TableExtension(card));
       end = !first && card.name == "END";
       const std::string key = Upper(card.name);
       compressed = compressed || key == "ZIMAGE";
-      // The table and tile keywords count in extensions only: CFITSIO reads none of them in the
-      // primary header, where writers put keywords such as TELESCOP as they please. Every
-      // occurrence counts: which of repeated keywords the library takes is not ours to guess.
-      const bool table = extension && !key.empty() && (key[0] == 'Z' || key[0] == 'T');
+      // The table and tile keywords count in tables only: CFITSIO reads none of them in an image's
+      // header, where writers put keywords such as TELESCOP as they please. Every occurrence
+      // counts: which of repeated keywords the library takes is not ours to guess.
+      const bool table =
+          tableHdu && !key.empty() && (key[0] == 'Z' || (key[0] == 'T' && TableColumnKey(key)));
       const bool structure = StructureKey(key);
-      if (extension && TileKeys::Guarded(key) && std::memchr(block + c, 0, kCard))
+      if (tableHdu && TileKeys::Guarded(key) && std::memchr(block + c, 0, kCard))
         return false;
       if (card.hasValue && (table || structure)) {
         // The structure keywords of any HDU: a garbled count makes the library allocate beyond

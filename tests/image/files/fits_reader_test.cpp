@@ -64,6 +64,7 @@ TEST(FitsReader, FrameUsesItsLayersAndExtensionAfterEmptyPrimary) {
   EXPECT_FALSE(reader.ReadFrame(1, true, r.it)); // colour frame
   EXPECT_FALSE(r.it.HasMessage()) << r.it.error.text;
   EXPECT_EQ(r.it.channels, 3);
+  ASSERT_TRUE(r.it.array);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       for (int c = 0; c < 3; ++c)
@@ -74,6 +75,7 @@ TEST(FitsReader, FrameUsesItsLayersAndExtensionAfterEmptyPrimary) {
   // Going back to an earlier frame restarts the walk.
   Reading first;
   reader.ReadFrame(0, true, first.it);
+  ASSERT_TRUE(first.it.array);
   EXPECT_EQ(PixelAt(*first.it.array, 1, 0).w[2], 2001);
 }
 
@@ -102,6 +104,7 @@ TEST(FitsReader, FramesOfSeveralBandsKeepEveryPixel) {
       r.it.fitsFlip = flip;
       EXPECT_EQ(reader.ReadFrame(0, true, r.it), c.layers == 1) << c.what;
       EXPECT_FALSE(r.it.HasMessage()) << c.what << ": " << r.it.error.text;
+      ASSERT_TRUE(r.it.array) << c.what << (flip ? " flipped" : ""); // no picture after a failure
       ASSERT_EQ(r.it.array->DimSize(0), uint32_t(w));
       ASSERT_EQ(r.it.array->DimSize(1), uint32_t(h));
       for (int y = 0; y < h; ++y)
@@ -279,6 +282,7 @@ TEST(FitsReader, UnsignedSixteenBitIsReadWithoutScale) {
   Reading r;
   reader.ReadFrame(0, true, r.it);
   EXPECT_EQ(r.Text().find("Applied"), std::string::npos);
+  ASSERT_TRUE(r.it.array);
   EXPECT_EQ(PixelAt(*r.it.array, 5, 2).w[2], ((2 * n + 17) * 3001) % 65536);
   EXPECT_EQ(r.it.bitsPerSample, 16);
 }
@@ -292,6 +296,7 @@ TEST(FitsReader, GainReplacesFileScaleAndOddBzeroIsIgnored) {
   r.it.decoding.levelGain = 2.0;
   reader.ReadFrame(0, true, r.it);
   // S = G, T = (0 - O) G: the stored values doubled, the file's BZERO of 1000 dropped.
+  ASSERT_TRUE(r.it.array);
   EXPECT_EQ(PixelAt(*r.it.array, 3, 1).w[0], 2 * 10 * 7);
   EXPECT_NE(r.Text().find("Applied: BSCALE=2, BZERO=0.000000\r\n"), std::string::npos) << r.Text();
 }
@@ -305,6 +310,7 @@ TEST(FitsReader, ThirtyTwoBitFullRangeMapsOntoSixteenBits) {
   ASSERT_EQ(reader.Open(name.c_str()), 1);
   Reading r;
   reader.ReadFrame(0, true, r.it);
+  ASSERT_TRUE(r.it.array);
   EXPECT_EQ(PixelAt(*r.it.array, 0, 0).w[0], 0);
   EXPECT_EQ(PixelAt(*r.it.array, 1, 0).w[0], 65534);
   EXPECT_EQ(PixelAt(*r.it.array, 0, 0).w[1], 32767); // 2^31 of 2^32 - 1
@@ -422,6 +428,7 @@ TEST(FitsReader, OverflowMessages) {
   EXPECT_EQ(r.it.severity, 1);
   EXPECT_NE(std::string(r.it.error.text).find("Negative Werte wurden abgeschnitten"),
             std::string::npos);
+  ASSERT_TRUE(r.it.array);
   EXPECT_EQ(PixelAt(*r.it.array, 0, 0).w[0], 0); // clipped values are used
   EXPECT_EQ(r.it.loadStatus, 1u);
   Reading quiet;
@@ -443,6 +450,7 @@ TEST(FitsReader, OverflowMessages) {
   reader.ReadFrame(0, true, f.it);
   EXPECT_EQ(f.it.severity, 2);
   EXPECT_NE(std::string(f.it.error.text).find("trotz automatischer Skalierung"), std::string::npos);
+  ASSERT_TRUE(f.it.array);
   EXPECT_EQ(PixelAt(*f.it.array, 0, 0).w[0], 32767);
   EXPECT_EQ(PixelAt(*f.it.array, 1, 1).w[0], 65535);
 }
@@ -1031,6 +1039,27 @@ int LargestWord(const Reading &r) {
   return largest;
 }
 
+// The largest finite value of a file as the library reads it.
+double LargestStoredValue(const std::string &name) {
+  std::vector<long> axes;
+  double largest = 0;
+  for (double v : ReadAllElements(name, axes))
+    largest = std::isfinite(v) ? std::max(largest, v) : largest;
+  return largest;
+}
+
+// A file of one grey float frame reads as a frame of 0..1 (its largest word 65534) when `unit`,
+// else as values cut towards zero (at most 1); `largest` is told on failure.
+void ExpectReadAsZeroToOne(const std::string &name, bool unit, const char *what, double largest) {
+  Reading r;
+  ASSERT_TRUE(ReadFrameOf(name, {}, false, r)) << what;
+  if (unit) {
+    EXPECT_EQ(LargestWord(r), 65534) << what << ": " << largest;
+  } else {
+    EXPECT_LE(LargestWord(r), 1) << what << ": " << largest;
+  }
+}
+
 } // namespace
 
 namespace {
@@ -1051,30 +1080,17 @@ double WritersLoss(const std::string &plain, const std::string &copy) {
   return loss;
 }
 
-} // namespace
+// Each lossy copy of a plain frame (files of tests/data/fits) reads as its plain frame, a band at
+// a time and whole, within what the writer lost, its largest word as the plain frame's: `largest`
+// (65534 for a frame of 0..1; values above 1 clip to what 1 gives).
+using CopiesOfFrames = std::vector<std::pair<const char *, std::vector<const char *>>>;
 
-TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirPlainFrame) {
-  // Storing lossily puts values of a frame of 0..1 above 1: a quantisation step, and HCOMPRESS's
-  // transform (with or without its smoothing) many steps. Such frames came in black, and
-  // astropy's HCOMPRESS files (their smoothing written as a logical) not at all. Files written by
-  // the programs named, each against its plain frame, within what the writer lost; values above
-  // 1 clip to what 1 gives.
+void ExpectCopiesReadAsTheirPlainFrame(const CopiesOfFrames &sets, int largest) {
   const std::string folder = std::string(ORV_TEST_DATA_DIR) + "/fits/";
-  const std::vector<std::pair<const char *, std::vector<const char *>>> sets = {
-      {"grey01.fits", {"siril_grey01_gzip2_q16.fit", "fpack_grey01_hcomp_q16.fits"}},
-      {"noisy01.fits",
-       {"fpack_noisy01_rice_q4.fits", "imcopy_noisy01_columns_q4.fits", "astropy_noisy01_rice.fits",
-        "fitsio_noisy01_gzip_q4.fits", "siril_noisy01_rice_q4.fit", "siril_noisy01_gzip1_q4.fit",
-        "fpack_noisy01_h_s16.fits"}},
-      {"uniform01.fits", {"fpack_uniform01_rice_q4.fits", "siril_uniform01_rice_q4.fit"}},
-      {"stars01.fits",
-       {"fpack_stars01_hcomp_s16.fits", "imcopy_stars01_hcomp_smooth_s16.fits",
-        "astropy_stars01_hcomp_smooth.fits", "fpack_stars01_rice_q1.fits"}},
-  };
   for (const auto &[plainName, copies] : sets) {
     Reading plain;
     ASSERT_TRUE(ReadFrameOf(folder + plainName, {}, false, plain)) << plainName;
-    ASSERT_EQ(LargestWord(plain), 65534) << plainName;
+    ASSERT_EQ(LargestWord(plain), largest) << plainName;
     for (const char *copy : copies) {
       const double loss = WritersLoss(folder + plainName, folder + copy);
       ASSERT_GT(loss, 0) << copy;
@@ -1083,10 +1099,47 @@ TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirPlainFrame) {
         ASSERT_TRUE(ReadFrameOf(folder + copy, {}, whole, r)) << copy;
         EXPECT_TRUE(SameReading(r, plain, static_cast<int>(std::ceil(loss * 65534)) + 1, false))
             << copy << (whole ? ", whole" : "");
-        EXPECT_EQ(LargestWord(r), 65534) << copy;
+        EXPECT_EQ(LargestWord(r), largest) << copy;
       }
     }
   }
+}
+
+} // namespace
+
+TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirPlainFrame) {
+  // Storing lossily puts values of a frame of 0..1 above 1: a quantisation step, and HCOMPRESS's
+  // transform (with or without its smoothing) many steps. Such frames came in black, and
+  // astropy's HCOMPRESS files (their smoothing written as a logical) not at all. Files written by
+  // the programs named, each against its plain frame.
+  ExpectCopiesReadAsTheirPlainFrame(
+      {
+          {"grey01.fits", {"siril_grey01_gzip2_q16.fit", "fpack_grey01_hcomp_q16.fits"}},
+          {"noisy01.fits",
+           {"fpack_noisy01_rice_q4.fits", "imcopy_noisy01_columns_q4.fits",
+            "astropy_noisy01_rice.fits", "fitsio_noisy01_gzip_q4.fits", "siril_noisy01_rice_q4.fit",
+            "siril_noisy01_gzip1_q4.fit", "fpack_noisy01_h_s16.fits"}},
+          {"uniform01.fits", {"fpack_uniform01_rice_q4.fits", "siril_uniform01_rice_q4.fit"}},
+          {"stars01.fits",
+           {"fpack_stars01_hcomp_s16.fits", "imcopy_stars01_hcomp_smooth_s16.fits",
+            "astropy_stars01_hcomp_smooth.fits", "fpack_stars01_rice_q1.fits"}},
+      },
+      65534);
+}
+
+TEST(FitsReader, FlatsCentredOnOneOfOtherProgramsReadAsTheirPlainFrame) {
+  // A flat normalised to 1 reads as values (cut towards zero: 0 and 1), as its plain frame does.
+  // HCOMPRESS's margin for what its transform lifts a frame of 0..1 by made lossy copies of such
+  // flats read as frames of 0..1, their upper half white.
+  ExpectCopiesReadAsTheirPlainFrame(
+      {
+          {"flat1.fits",
+           {"fpack_flat1_h_s16_q16.fits", "astropy_flat1_hcomp_smooth_s16.fits",
+            "fitsio_flat1_hcomp_smooth_s16.fits", "imcopy_flat1_hcomp_smooth_s4.fits"}},
+          {"flat13.fits",
+           {"astropy_flat13_hcomp_smooth_s16.fits", "imcopy_flat13_hcomp_smooth_s16.fits"}},
+      },
+      1);
 }
 
 TEST(FitsReader, ZeroToOneMarginComesFromTheTilesHoldingTheFramesValues) {
@@ -1233,21 +1286,58 @@ TEST(FitsReader, HcompressLiftAboveAQuarterCountsOnlyOverFineSteps) {
       const long x = static_cast<long>(k % kUw);
       return x == 3 ? c.top : 0.05 + 0.9 * ((x * 7919 + k / kUw * 104729) % 1000) / 1000.0;
     });
-    std::vector<long> axes;
-    const std::vector<double> stored = ReadAllElements(name, axes);
-    double largest = 0;
-    for (double v : stored)
-      largest = std::isfinite(v) ? std::max(largest, v) : largest;
+    const double largest = LargestStoredValue(name);
     // Above the quarter, and on the side of a half the case is about.
     ASSERT_GT(largest, 1.26) << c.what;
     ASSERT_EQ(largest <= 1.5, c.top < 1.5) << c.what << ": " << largest;
-    Reading r;
-    ASSERT_TRUE(ReadFrameOf(name, {}, false, r)) << c.what;
-    if (c.scaled) {
-      EXPECT_EQ(LargestWord(r), 65534) << c.what << ": " << largest;
-    } else {
-      EXPECT_LE(LargestWord(r), 1) << c.what << ": " << largest;
+    ExpectReadAsZeroToOne(name, c.scaled, c.what, largest);
+  }
+}
+
+TEST(FitsReader, FramesCentredOnOneGetNoMarginAboveOne) {
+  // A frame whose values centre on 1 (a flat normalised to 1) reads as values, cut towards zero
+  // (0 and 1): what lies above 1 is its own, not what processing or storing added to a frame of
+  // 0..1; a lossy copy may exceed 1 by its quantisation step alone. A frame of 0..1 whose values
+  // crowd at 1 (half of it saturated, its median at 1) keeps the margin of the storage that
+  // lifted it.
+  const auto noise = [](long long k) { return (k * 7919 % 1000) / 1000.0 - 0.5; };
+  const auto narrowFlat = [&](long long k) { return 1 + 0.009 * noise(k); };
+  const auto flat = [&](long long k) { return 1 + 0.06 * noise(k); };
+  const auto halfSaturated = [&](long long k) {
+    return std::min(1.0, 0.7 + 0.6 * static_cast<double>(k % kUw) / kUw + 0.1 * noise(k));
+  };
+  struct Case {
+    const char *what;
+    std::function<double(long long)> value;
+    int compression;
+    float step, scale; // a quantisation step and HCOMPRESS's scale in steps
+    bool scaled;
+  };
+  const Case cases[] = {
+      {"plain, a flat of 0.9955 to 1.0045", narrowFlat, 0, 0, 0, false},
+      {"steps of 0.0005, a flat of 0.9955 to 1.0045", narrowFlat, RICE_1, -0.0005f, 0, false},
+      {"HCOMPRESS, a flat of 0.97 to 1.03", flat, HCOMPRESS_1, -0.004f, 16, false},
+      {"HCOMPRESS, half of a frame of 0..1 saturated", halfSaturated, HCOMPRESS_1, -0.004f, 32,
+       true},
+      {"plain, 1 throughout", [](long long) { return 1.0; }, 0, 0, 0, true},
+  };
+  for (const Case &c : cases) {
+    const std::string name = TempPath("centred.fits");
+    FitsSpec spec{-32, {kUw, kUh}};
+    if (c.compression) {
+      spec.compression = c.compression;
+      spec.quantizeLevel = c.step;
+      spec.ditherSeed = 7;
+      if (c.scale)
+        spec.hcompressScale = -c.scale;
     }
+    WriteFitsFile(name, spec, c.value);
+    const double largest = LargestStoredValue(name);
+    // Above what a frame of 0..1 may reach without storage's own margin.
+    if (c.scale) {
+      ASSERT_GT(largest, 1 + 1.0 / 128 - c.step) << c.what;
+    }
+    ExpectReadAsZeroToOne(name, c.scaled, c.what, largest);
   }
 }
 

@@ -398,48 +398,71 @@ TEST(FitsTileCheck, HostileCompressedHeadersAreNotParsed) {
 }
 
 TEST(FitsTileCheck, ANulByteCountsOnlyInTheTileKeysTheCheckReads) {
-  // A NUL byte ends a card for the library as for the check. Cards the check reads for the
-  // library's sake (the tile keys) are refused with one; any other card keeps its file readable,
-  // as it is for the library: a telescope's name or a temperature in the compressed image's
-  // header, and the comment of a structure card.
-  const std::string good = TempPath("nul_good.fits");
-  WriteFitsFile(good,
-                {.bitpix = 16,
-                 .axes = {32, 8},
-                 .strings = {{"TELESCOP", "Refraktor"}, {"TIMESYS", "UTC"}},
-                 .numbers = {{"TEMPERAT", -10.5}},
-                 .compression = RICE_1,
-                 .tile = {32, 1}},
-                [](long long k) { return double(k * 7919 % 4001); });
-  const std::vector<uint64_t> pixels = FirstFramePixels(good);
-  ASSERT_EQ(pixels.size(), 32u * 8u);
-  const Bytes original = ReadBytes(good);
+  // A NUL byte ends a card for the library as for the check; inside a quoted value it leaves the
+  // quote open. Cards the check reads for the library's sake (the tile keys and the table's column
+  // keys) are refused with one; any other card keeps its file readable, as it is for the library:
+  // a telescope's name or a temperature in the header of a compressed image, of an image
+  // extension or of the primary image, and the comment of a structure card.
+  enum Kind { Primary, Extension, Compressed };
+  const auto value = [](long long k) { return double(k * 7919 % 4001); };
+  std::string files[3];
+  std::vector<uint64_t> pixels[3];
+  for (const Kind kind : {Primary, Extension, Compressed}) {
+    files[kind] = TempPath("nul_good_" + std::to_string(kind) + ".fits");
+    FitsSpec spec{.bitpix = 16,
+                  .axes = {32, 8},
+                  .strings = {{"TELESCOP", "Refraktor"}, {"TIMESYS", "UTC"}},
+                  .numbers = {{"TEMPERAT", -10.5}},
+                  .extension = kind == Extension};
+    if (kind == Compressed) {
+      spec.compression = RICE_1;
+      spec.tile = {32, 1};
+    }
+    WriteFitsFile(files[kind], spec, value);
+    pixels[kind] = FirstFramePixels(files[kind]);
+    ASSERT_EQ(pixels[kind].size(), 32u * 8u);
+  }
   struct Case {
-    const char *key; // the first card of the compressed HDU so named; the NUL after its value
+    Kind kind;
+    const char *key; // the first card of the image's HDU so named
+    bool inValue;    // the NUL in the quoted value, else after the value
     bool refused;
   };
   const Case cases[] = {
-      {"TELESCOP", false}, {"TIMESYS ", false}, {"TEMPERAT", false}, {"NAXIS   ", false},
-      {"TFIELDS ", false}, {"ZTILE1  ", true},  {"ZCMPTYPE", true},  {"ZVAL1   ", true},
+      {Compressed, "TELESCOP", false, false}, {Compressed, "TIMESYS ", false, false},
+      {Compressed, "TEMPERAT", false, false}, {Compressed, "NAXIS   ", false, false},
+      {Compressed, "TFIELDS ", false, false}, {Compressed, "ZTILE1  ", false, true},
+      {Compressed, "ZCMPTYPE", false, true},  {Compressed, "ZVAL1   ", false, true},
+      {Compressed, "TELESCOP", true, false},  {Compressed, "TIMESYS ", true, false},
+      {Compressed, "TFORM1  ", true, true},   {Compressed, "ZCMPTYPE", true, true},
+      {Extension, "TELESCOP", true, false},   {Extension, "TIMESYS ", true, false},
+      {Extension, "TELESCOP", false, false},  {Primary, "TELESCOP", true, false},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.key);
-    Bytes bytes = original;
+    SCOPED_TRACE(std::string(c.key) +
+                 (c.kind == Primary     ? " (primary)"
+                  : c.kind == Extension ? " (image extension)"
+                                        : " (compressed)") +
+                 (c.inValue ? ", in the value" : ""));
+    Bytes bytes = ReadBytes(files[c.kind]);
+    const size_t header = c.kind == Primary ? 0 : 2880;
     const std::string key = c.key;
-    const auto at = std::search(bytes.begin() + 2880, bytes.end(), key.begin(), key.end());
+    const auto at = std::search(bytes.begin() + long(header), bytes.end(), key.begin(), key.end());
     ASSERT_NE(at, bytes.end());
-    const auto blank = std::find(at + 31, at + 80, ' ');
-    ASSERT_NE(blank, at + 80);
-    *blank = 0;
+    const auto quote = std::find(at + 10, at + 80, '\'');
+    const auto nul = c.inValue ? quote + 2 : std::find(at + 31, at + 80, ' ');
+    ASSERT_LT(nul, at + 80);
+    ASSERT_TRUE(!c.inValue || (quote < at + 80 && *nul != ' ' && *nul != '\''));
+    *nul = 0;
     const std::string name = TempPath("nul_in_card.fits");
     WriteBytes(name, bytes);
-    EXPECT_EQ(HeaderSafeInFile(name, 2880), !c.refused);
+    EXPECT_EQ(HeaderSafeInFile(name, header), !c.refused);
     if (c.refused) {
       EXPECT_TRUE(FirstFramePixels(name).empty());
     } else { // the library reads it as well
       std::vector<long> axes;
       EXPECT_EQ(ReadAllElements(name, axes).size(), 32u * 8u);
-      EXPECT_EQ(FirstFramePixels(name), pixels);
+      EXPECT_EQ(FirstFramePixels(name), pixels[c.kind]);
     }
   }
 }

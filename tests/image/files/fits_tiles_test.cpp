@@ -193,6 +193,18 @@ void ExpectSamples(FitsReader &reader, FitsTiles &tiles, LONGLONG first, LONGLON
   EXPECT_EQ(ourClip, clipped);
 }
 
+// Values of the run from element `first` read by `tiles` as floats and doubles, as the library
+// reads them.
+void ExpectValuesAsTheLibraryReadsThem(FitsReader &reader, FitsTiles &tiles, LONGLONG first,
+                                       LONGLONG count) {
+  std::vector<float> f(static_cast<size_t>(count));
+  std::vector<double> d(static_cast<size_t>(count));
+  ASSERT_EQ(tiles.ReadValues(first, count, f.data()), TileRead::Done);
+  ASSERT_EQ(tiles.ReadValues(first, count, d.data()), TileRead::Done);
+  EXPECT_TRUE(SameValues(f, LibraryValues<float>(reader, first, count, TFLOAT)));
+  EXPECT_TRUE(SameValues(d, LibraryValues<double>(reader, first, count, TDOUBLE)));
+}
+
 } // namespace
 
 TEST(FitsTiles, ImagesReadAsTheLibraryReadsThem) {
@@ -367,12 +379,7 @@ TEST(FitsTiles, ImagesReadAsTheLibraryReadsThem) {
       fits_set_bscale(reader.file, scale, zero, &st);
       for (const auto &[first, count] : runs) {
         SCOPED_TRACE("from " + std::to_string(first) + ", scale " + std::to_string(scale));
-        std::vector<float> f(static_cast<size_t>(count));
-        std::vector<double> d(static_cast<size_t>(count));
-        ASSERT_EQ(tiles.ReadValues(first, count, f.data()), TileRead::Done);
-        ASSERT_EQ(tiles.ReadValues(first, count, d.data()), TileRead::Done);
-        EXPECT_TRUE(SameValues(f, LibraryValues<float>(reader, first, count, TFLOAT)));
-        EXPECT_TRUE(SameValues(d, LibraryValues<double>(reader, first, count, TDOUBLE)));
+        ExpectValuesAsTheLibraryReadsThem(reader, tiles, first, count);
         if (c.spec.bitpix > 0) {
           ExpectSamples<uint16_t>(reader, tiles, first, count);
           ExpectSamples<int16_t>(reader, tiles, first, count);
@@ -405,6 +412,39 @@ TEST(FitsTiles, ImagesOfOtherValueTypesAreLeftToTheLibrary) {
   ASSERT_TRUE(reader.SelectFrame(0));
   FitsTiles tiles;
   EXPECT_FALSE(tiles.Take(reader.file, reader.bytes));
+}
+
+TEST(FitsTiles, DitherRunsEndingInsideATileReadAsTheLibraryReadsThem) {
+  // A tile's run of random values ends after 9500 to 10000 pixels, and the next run starts at the
+  // next table entry: tiles of 100 x 100 (the last one cut short) hold that end. Read whole, from
+  // inside a tile's second run, and across a tile's end.
+  constexpr long w = 100, h = 250, n = w * h;
+  const TileCase cases[] = {
+      {"float, dither 1", {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {w, w}}},
+      {"float, dither 2",
+       {.bitpix = -32,
+        .axes = {w, h},
+        .compression = GZIP_2,
+        .tile = {w, w},
+        .quantize = SUBTRACTIVE_DITHER_2}},
+      {"double, dither 1, from the table's end",
+       {.bitpix = -64, .axes = {w, h}, .compression = GZIP_1, .tile = {w, w}, .ditherSeed = 9999}},
+  };
+  const std::pair<LONGLONG, LONGLONG> runs[] = {{1, n}, {9995, 10}, {w * w + 9700, 600}};
+  for (const TileCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = TempPath("dither_runs.fits");
+    WriteFitsFile(name, c.spec, [](long long k) { return k % 97 == 3 ? 0.0 : Sky(k) * 0.37; });
+    FitsReader reader;
+    ASSERT_EQ(reader.Open(name.c_str()), 1);
+    ASSERT_TRUE(reader.SelectFrame(0));
+    FitsTiles tiles;
+    ASSERT_TRUE(tiles.Take(reader.file, reader.bytes));
+    for (const auto &[first, count] : runs) {
+      SCOPED_TRACE("from " + std::to_string(first));
+      ExpectValuesAsTheLibraryReadsThem(reader, tiles, first, count);
+    }
+  }
 }
 
 TEST(FitsTiles, TilesKeptWholeInTheGzipColumnReadAsTheLibraryReadsThem) {
