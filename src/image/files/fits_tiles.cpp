@@ -12,6 +12,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cpuid.h>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -148,9 +149,15 @@ __attribute__((target("bmi2,lzcnt"))) bool WalkBmi2(const uint8_t *bytes, size_t
   return WalkCodes<Word>(bytes, count, pixels, blockSize, store);
 }
 
+// Asked of the processor itself: not every compiler knows the feature's name.
+bool HasLzcnt() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & bit_LZCNT) != 0;
+}
+
 template <class Word, class Store>
 bool Walk(const uint8_t *bytes, size_t count, int64_t pixels, int blockSize, Store store) {
-  static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
+  static const bool bmi2 = __builtin_cpu_supports("bmi2") && HasLzcnt();
   if (bmi2)
     return WalkBmi2<Word>(bytes, count, pixels, blockSize, store);
   return WalkCodes<Word>(bytes, count, pixels, blockSize, store);
