@@ -17,8 +17,10 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -682,7 +684,40 @@ FitsReader::Loss FitsReader::StorageLoss(LONGLONG first, const std::vector<bool>
   return largest;
 }
 
-bool FitsReader::LayerInUnitRange(LONGLONG layer) {
+struct FitsReader::UnitRangeTest {
+  LONGLONG layer = 0, width = 0;
+  double scale = 1;
+  bool compressed = false, quantised = false;
+  LayerTiles tiles;
+  std::optional<UnitRangeScan> scan;
+  std::vector<bool> fed; // per row of the layer
+  LONGLONG rowsFed = 0;
+  bool stopped = false; // a value above the scan's bound: no layer of 0..1
+  bool torn = false;    // a piece of part of a row: the rows fed no longer tell the layer
+
+  // Takes the rows of a piece not taken yet.
+  template <class V>
+  void Take(const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
+    if (column != 0 || columns != width) {
+      torn = true;
+      return;
+    }
+    for (LONGLONG r = 0; r < rows && !stopped;) {
+      if (fed[static_cast<size_t>(row + r)]) {
+        ++r;
+        continue;
+      }
+      LONGLONG end = r;
+      for (; end < rows && !fed[static_cast<size_t>(row + end)]; ++end)
+        fed[static_cast<size_t>(row + end)] = true;
+      rowsFed += end - r;
+      stopped = !scan->Take(values + r * columns, row + r, end - r, column, columns);
+      r = end;
+    }
+  }
+};
+
+bool FitsReader::StartUnitRange(LONGLONG layer, UnitRangeTest &u) {
   // The file's own scale, applied here: the library scales the unquantised tiles of a quantised
   // image by 1 whatever scale is set.
   const double scale = KeyOr(file, "BSCALE", 1.0), zero = KeyOr(file, "BZERO", 0.0);
@@ -693,22 +728,48 @@ bool FitsReader::LayerInUnitRange(LONGLONG layer) {
   // A compressed layer is judged by what the tiles holding its values may have added: a tile of
   // undefined values alone tells nothing (its writer gives it a step of its own), nor do the tiles
   // of other layers. Tiles stored lossless add nothing: which hold values is not needed.
-  LayerTiles tiles;
-  const bool compressed = Fits().isCompressedImage(file, &st) != 0;
-  if (st || (compressed && !LayerTiles::Of(*file->Fptr, layer, tiles)))
+  u.layer = layer;
+  u.width = width;
+  u.scale = scale;
+  u.compressed = Fits().isCompressedImage(file, &st) != 0;
+  if (st || (u.compressed && !LayerTiles::Of(*file->Fptr, layer, u.tiles)))
     return false;
-  const bool quantised = compressed && file->Fptr->cn_zscale != 0;
-  UnitRangeScan scan(scale, zero, 1.0 + (compressed ? kUnitSlackHcompressBound : kUnitSlack),
-                     quantised ? &tiles : nullptr);
-  const bool read = WithValueType(bitpix, [&](auto type) {
-    using V = decltype(type);
-    return ForEachValuePiece<V>(
-        layer, 0, height, st,
-        [&](const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
-          return scan.Take(values, row, rows, column, columns);
-        });
-  });
-  if (!read || !scan.Finite())
+  u.quantised = u.compressed && file->Fptr->cn_zscale != 0;
+  u.scan.emplace(scale, zero, 1.0 + (u.compressed ? kUnitSlackHcompressBound : kUnitSlack),
+                 u.quantised ? &u.tiles : nullptr);
+  u.fed.assign(static_cast<size_t>(height), false);
+  return true;
+}
+
+bool FitsReader::FeedUnitRange(UnitRangeTest &u, LONGLONG firstRow, LONGLONG endRow) {
+  for (LONGLONG row = firstRow; row < endRow && !u.stopped && !u.torn;) {
+    if (u.fed[static_cast<size_t>(row)]) {
+      ++row;
+      continue;
+    }
+    LONGLONG end = row + 1;
+    while (end < endRow && !u.fed[static_cast<size_t>(end)])
+      ++end;
+    int st = 0;
+    const bool read = WithValueType(bitpix, [&](auto type) {
+      using V = decltype(type);
+      return ForEachValuePiece<V>(
+          u.layer, row, end, st,
+          [&](const V *values, LONGLONG r, LONGLONG rows, LONGLONG column, LONGLONG columns) {
+            u.Take(values, r, rows, column, columns);
+            return !u.stopped && !u.torn;
+          });
+    });
+    if (!read)
+      return false;
+    row = end;
+  }
+  return true;
+}
+
+bool FitsReader::UnitRangeVerdict(UnitRangeTest &u) {
+  const UnitRangeScan &scan = *u.scan;
+  if (!scan.Finite())
     return false;
   const double above = scan.Largest() - 1.0;
   if (above <= 0)
@@ -716,17 +777,33 @@ bool FitsReader::LayerInUnitRange(LONGLONG layer) {
   // A frame centred on 1 gets no margin above 1: its values there are its own. A lossy copy of
   // it only what its quantisation moved a value by.
   if (scan.CentresOnOne())
-    return quantised &&
-           above <= std::min(StorageLoss(tiles.first, scan.FiniteTiles()).step * std::fabs(scale),
-                             kUnitSlackBound);
+    return u.quantised && above <= std::min(StorageLoss(u.tiles.first, scan.FiniteTiles()).step *
+                                                std::fabs(u.scale),
+                                            kUnitSlackBound);
   if (above <= kUnitSlack)
     return true;
-  if (!compressed)
+  if (!u.compressed)
     return false;
-  const Loss loss = StorageLoss(tiles.first, scan.FiniteTiles());
+  const Loss loss = StorageLoss(u.tiles.first, scan.FiniteTiles());
   const double bound =
-      loss.step * std::fabs(scale) <= kFineStep ? kUnitSlackHcompressBound : kUnitSlackBound;
-  return above <= std::min(kUnitSlack + loss.moved * std::fabs(scale), bound);
+      loss.step * std::fabs(u.scale) <= kFineStep ? kUnitSlackHcompressBound : kUnitSlackBound;
+  return above <= std::min(kUnitSlack + loss.moved * std::fabs(u.scale), bound);
+}
+
+bool FitsReader::LayerInUnitRange(LONGLONG layer) {
+  UnitRangeTest u;
+  if (!StartUnitRange(layer, u))
+    return false;
+  int st = 0;
+  const bool read = WithValueType(bitpix, [&](auto type) {
+    using V = decltype(type);
+    return ForEachValuePiece<V>(
+        layer, 0, height, st,
+        [&](const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
+          return u.scan->Take(values, row, rows, column, columns);
+        });
+  });
+  return read && UnitRangeVerdict(u);
 }
 
 template <class T>
@@ -786,6 +863,8 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
     return ForEachValuePiece<V>(
         layer, firstRow, endRow, status,
         [&](const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
+          if (unitFeed && unitFeed->layer == layer)
+            unitFeed->Take(values, row, rows, column, columns);
           if (asStored &&
               std::any_of(values, values + rows * columns, [](V v) { return v != v; })) {
             stored.assign(values, values + rows * columns);
@@ -880,6 +959,8 @@ bool FitsReader::FailRead(ImageFileIter &it) {
 }
 
 bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
+  const uint32_t textBefore = it.description ? it.description->Length() : 0;
+  const int32_t judgedFrame = std::exchange(unitRangeFrame, -1);
   if (!ReadHeader(n, it))
     return false;
   const int32_t w = width, h = height, p = layersPerFrame;
@@ -900,7 +981,29 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   // scaled as a colour frame is: cut towards zero as it stands, it would come in black. Small
   // negatives, which calibration leaves in such frames, are clipped to 0 without a word, as
   // they are without the scale.
-  const bool unitRange = p == 1 && floating && LayerInUnitRange(frameInHdu);
+  //
+  // Tiles decoded here are not decoded twice for it: the first rows tell most frames of other
+  // values at once, and a frame that may be of 0..1 is read as one, the test fed by the read
+  // itself; should the whole frame say otherwise, it is read again.
+  UnitRangeTest guess;
+  bool unitRange = false, guessed = false;
+  if (p == 1 && floating) {
+    if (judgedFrame == n) {
+      unitRange = unitRangeOfFrame;
+    } else if (!OwnTiles()) {
+      unitRange = LayerInUnitRange(frameInHdu);
+    } else if (StartUnitRange(frameInHdu, guess) &&
+               FeedUnitRange(guess, 0, std::min<LONGLONG>(h, kOwnTileRunPixels / w + 1))) {
+      guessed = !guess.stopped && !guess.torn;
+      unitRange = guessed || (guess.torn && LayerInUnitRange(frameInHdu));
+    }
+  }
+  struct Feeding {
+    UnitRangeTest *&feed;
+    ~Feeding() { feed = nullptr; }
+  } feeding{unitFeed};
+  if (guessed)
+    unitFeed = &guess;
 
   double Z = 0;
   if (bitpix >= 1) {
@@ -1081,6 +1184,23 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     status = 0;
   }
 
+  unitFeed = nullptr;
+  if (guessed && !failed) {
+    // Rows the read did not need (a crop's) are fed as well: the verdict is the whole frame's.
+    if (!guess.torn && !FeedUnitRange(guess, 0, h))
+      failed = true;
+    const bool whole = !failed && !guess.torn && (guess.stopped || guess.rowsFed == h);
+    const bool verdict = whole ? UnitRangeVerdict(guess) : !failed && LayerInUnitRange(frameInHdu);
+    if (!failed && verdict != unitRange) {
+      if (it.description)
+        it.description->Mid(0, static_cast<int32_t>(textBefore));
+      unitRangeFrame = n;
+      unitRangeOfFrame = verdict;
+      LargeVector<uint16_t>().swap(samples);
+      tiles.Forget();
+      return ReadFrame(n, want16, it);
+    }
+  }
   if (failed) {
     if (!it.HasMessage())
       it.SetError(kFitsReadError);

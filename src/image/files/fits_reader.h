@@ -56,6 +56,7 @@ public:
   int32_t wordsZero = -1;
   // Tests: false reads every sample through the library's conversion.
   static inline bool storedWords = true;
+
   // The most bytes of values read at once from compressed data (a row of taller tiles is read in
   // strips of whole tile columns). Tests: smaller, to read small images in strips.
   static inline LONGLONG valueRunBytes = LONGLONG{16} << 20;
@@ -119,6 +120,13 @@ private:
   // add, which a frame whose values centre on 1 does not get) that is finite. Leaves the
   // library's scale at 1 and 0.
   bool LayerInUnitRange(LONGLONG layer);
+  // The same test in steps: started (false: the layer is no layer of 0..1, whatever its values),
+  // fed the layer's values a piece at a time (by the frame's own read, say), and decided.
+  struct UnitRangeTest;
+  bool StartUnitRange(LONGLONG layer, UnitRangeTest &u);
+  // Feeds the rows of [firstRow, endRow) not fed yet; false when a read failed.
+  bool FeedUnitRange(UnitRangeTest &u, LONGLONG firstRow, LONGLONG endRow);
+  bool UnitRangeVerdict(UnitRangeTest &u);
   // The most that storing may have moved a stored value of the current HDU's tiles by, over the
   // tiles of table rows `first` + 1 onwards that `finite` marks: the tile's quantisation step
   // (ZSCALE), plus for HCOMPRESS what its transform adds; and the largest step alone. Both 0
@@ -147,6 +155,11 @@ private:
   // n values from element `first` (1-based) as the library reads them as V with the scale
   // set, undefined ones as NaN; the status afterwards as CFITSIO's.
   template <class V> bool ReadValueRun(LONGLONG first, LONGLONG n, V *out, int &st);
+  // While a frame is read on the guess that it is of 0..1: the test its reads feed.
+  UnitRangeTest *unitFeed = nullptr;
+  // The frame read again because the guess was wrong, and what the whole frame said.
+  int32_t unitRangeFrame = -1;
+  bool unitRangeOfFrame = false;
 };
 
 // Frame count of a file (0 when unreadable); opens and closes it (or fd, taken over as by Open).

@@ -1341,6 +1341,54 @@ TEST(FitsReader, FramesCentredOnOneGetNoMarginAboveOne) {
   }
 }
 
+TEST(FitsReader, ZeroToOneFramesJudgedWhileTheyAreReadReadAsThePlainFile) {
+  // A frame of tiles decoded here is read as one of 0..1 unless its first rows tell otherwise,
+  // and read again when the rest does: the value that decides lies in its last stored row, past
+  // the first rows, or in the first.
+  const auto unit = [](long long k) {
+    const long long x = k % kCw, y = k / kCw;
+    return 0.05 + 0.9 * ((x * 7919 + y * 104729) % 1000) / 1000.0;
+  };
+  const auto withAt = [&](long long at, double v) {
+    return [=](long long k) { return k == at ? v : unit(k); };
+  };
+  const long long lastRow = (kCh - 1) * kCw;
+  const auto flat = [](long long k) { return 1 + 0.009 * ((k * 7919 % 1000) / 1000.0 - 0.5); };
+  const std::vector<Compression> compressions = {
+      {"GZIP_1 lossless", GZIP_1, 0, 1, true},
+      {"GZIP_2 lossless", GZIP_2, 0, 5, true},
+      {"GZIP_1 lossless, tiles of a column", GZIP_1, 1, kCh, true},
+      {"RICE_1 quantised", RICE_1, 0, 5, false},
+  };
+  for (const StoredFrame &frame : {
+           StoredFrame{"0..1", {-32, {kCw, kCh}}, unit, {}, 65534},
+           StoredFrame{"1.3 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 7, 1.3), {}, 65534},
+           StoredFrame{"7 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 300, 7), {}, 65534},
+           StoredFrame{"7 in the first row", {-32, {kCw, kCh}}, withAt(9, 7), {}, 65534},
+           StoredFrame{"a flat centred on 1", {-32, {kCw, kCh}}, flat, {}, 65534},
+       })
+    ExpectCompressedReadsAsPlain(frame, compressions);
+  // A frame read again tells its header and decoding once.
+  const std::string name = TempPath("read_again.fits");
+  FitsSpec spec{-32, {kCw, kCh}};
+  spec.compression = GZIP_1;
+  spec.lossless = true;
+  spec.tile = {kCw, 1};
+  WriteFitsFile(name, spec, withAt(lastRow + 7, 1.3));
+  Reading r;
+  ReadFrameOf(name, {}, false, r);
+  const std::string text = r.Text();
+  const auto count = [&](const std::string &what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\nBITPIX"), 1u) << text;
+  EXPECT_EQ(count("Raw colors"), 1u) << text;
+  EXPECT_EQ(LargestWord(r), 1);
+}
+
 TEST(FitsReader, TallNarrowTilesReadAsThePlainFile) {
   // Rows of tiles too large for one run are read in strips of whole tile columns; every layer
   // and every kind of float frame comes out as from the plain file.
