@@ -3,13 +3,14 @@
 // same file's samples (fits_read_pix into a buffer of 16-bit words, opening and closing the file
 // as well), both timed in the same run; the ratio of the CPU minimums is the counter
 // "x library". For compressed files "peak MB" is how far a child's peak resident memory rose by
-// the load, and "x plain peak" that over the same for the plain file of the same values. Grey: no decoding settings, the samples copied as grey pixels. Bayer: a file with
-// a BAYERPAT key read with the default decoding settings, each photosite levelled by its colour
-// into the grey mosaic. Rice: the grey file tile-compressed (RICE_1, a row a tile); Hcompress:
-// the grey file with noise added, HCOMPRESS_1 in the library's default tiles; Rice float:
-// the same samples as 32-bit floats with some noise, 100 lower (the first rows negative, as in a
-// calibrated frame), quantised and Rice-compressed as the library does by default; Gzip: the grey
-// file and the float one in GZIP_1 and GZIP_2 tiles of a row (the library's default). Run with
+// the load, and "x plain peak" that over the same for the plain file of the same values. Grey: no
+// decoding settings, the samples copied as grey pixels. Bayer: a file with a BAYERPAT key read with
+// the default decoding settings, each photosite levelled by its colour into the grey mosaic. Rice:
+// the grey file tile-compressed (RICE_1, a row a tile); Hcompress: the grey file with noise added,
+// HCOMPRESS_1 in the library's default tiles; Rice float: the same samples as 32-bit floats with
+// some noise, 100 lower (the first rows negative, as in a calibrated frame), quantised and
+// Rice-compressed as the library does by default; Gzip: the grey file and the float one in GZIP_1
+// and GZIP_2 tiles of a row (the library's default), and in GZIP_1 tiles of a column. Run with
 // OMP_NUM_THREADS=1 for per-core figures.
 //
 // Open: the grey file opened into an image window of the running program (as from the command
@@ -80,14 +81,16 @@ struct TempFitsName {
 
 struct BenchFile : TempFitsName {
   explicit BenchFile(const char *what, bool bayer, int compression = 0, bool floating = false,
-                     bool noisy = false)
+                     bool noisy = false, bool columns = false)
       : TempFitsName(what) {
     fitsfile *f = nullptr;
     int st = 0;
-    long axes[2] = {kW, kH};
+    long axes[2] = {kW, kH}, tile[2] = {1, kH};
     fits_create_diskfile(&f, name.c_str(), &st);
     if (compression)
       fits_set_compression_type(f, compression, &st);
+    if (compression && columns)
+      fits_set_tile_dim(f, 2, tile, &st);
     fits_create_img(f, floating ? FLOAT_IMG : USHORT_IMG, 2, axes, &st);
     if (bayer)
       fits_update_key_str(f, "BAYERPAT", "RGGB", nullptr, &st);
@@ -128,10 +131,18 @@ const std::string &HcompressFile() {
   static const BenchFile file("hcompress", false, HCOMPRESS_1, false, true);
   return file.name;
 }
-const std::string &GzipFile(int type, bool floating) {
+const std::string &GzipFile(int type, bool floating, bool columns = false) {
   static const BenchFile files[2][2] = {
       {BenchFile("gzip1", false, GZIP_1), BenchFile("gzip1_float", false, GZIP_1, true)},
       {BenchFile("gzip2", false, GZIP_2), BenchFile("gzip2_float", false, GZIP_2, true)}};
+  if (columns) {
+    static const BenchFile byColumn[2][2] = {
+        {BenchFile("gzip1_col", false, GZIP_1, false, false, true),
+         BenchFile("gzip1_float_col", false, GZIP_1, true, false, true)},
+        {BenchFile("gzip2_col", false, GZIP_2, false, false, true),
+         BenchFile("gzip2_float_col", false, GZIP_2, true, false, true)}};
+    return byColumn[type == GZIP_2][floating].name;
+  }
   return files[type == GZIP_2][floating].name;
 }
 const std::string &RiceFloatFile() {
@@ -269,18 +280,22 @@ void BM_FitsLoadHcompress(benchmark::State &state) {
 }
 BENCHMARK(BM_FitsLoadHcompress)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// Arguments: GZIP_1 or GZIP_2, 16-bit samples (0) or quantised floats (1).
+// Arguments: GZIP_1 or GZIP_2, 16-bit samples (0) or quantised floats (1), tiles of a row (0) or
+// of a column (1).
 void BM_FitsLoadGzip(benchmark::State &state) {
   const bool floating = state.range(1) != 0;
-  LoadAgainstLibrary(state, GzipFile(static_cast<int>(state.range(0)), floating), nullptr,
-                     floating, floating ? &FloatFile() : &GreyFile());
+  LoadAgainstLibrary(state,
+                     GzipFile(static_cast<int>(state.range(0)), floating, state.range(2) != 0),
+                     nullptr, floating, floating ? &FloatFile() : &GreyFile());
 }
 BENCHMARK(BM_FitsLoadGzip)
-    ->ArgNames({"type", "float"})
-    ->Args({GZIP_1, 0})
-    ->Args({GZIP_2, 0})
-    ->Args({GZIP_1, 1})
-    ->Args({GZIP_2, 1})
+    ->ArgNames({"type", "float", "columns"})
+    ->Args({GZIP_1, 0, 0})
+    ->Args({GZIP_2, 0, 0})
+    ->Args({GZIP_1, 1, 0})
+    ->Args({GZIP_2, 1, 0})
+    ->Args({GZIP_1, 0, 1})
+    ->Args({GZIP_1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2);
 

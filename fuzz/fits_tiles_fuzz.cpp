@@ -10,6 +10,7 @@
 #include "image/files/fits_tile_check.h"
 #include "image/files/format_libraries.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -64,5 +65,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Compare<float>(reader, n);
   else
     Compare<double>(reader, n);
+  // Tiles of whole columns are also read a strip of columns at a time: the first layer's columns
+  // as the rows read gave them.
+  if (reader.tiles.WholeColumns()) {
+    const long long w = reader.width, h = reader.height;
+    std::vector<double> rows(static_cast<size_t>(w * h)), columns(rows.size());
+    if (reader.tiles.ReadValues(1, w * h, rows.data()) != TileRead::Done)
+      return 0;
+    const long long strip = 1 + static_cast<long long>(size % 5);
+    for (long long c0 = 0; c0 < w; c0 += strip) {
+      const long long c1 = std::min(w, c0 + strip);
+      if (reader.tiles.ReadColumnValues(0, c0, c1, columns.data() + c0 * h) != TileRead::Done)
+        std::abort();
+    }
+    for (long long k = 0; k < w * h; ++k) {
+      const double a = rows[static_cast<size_t>(k)];
+      const double b = columns[static_cast<size_t>(k % w * h + k / w)];
+      if (std::memcmp(&a, &b, sizeof a) != 0 && !(a != a && b != b))
+        std::abort();
+    }
+  }
   return 0;
 }

@@ -200,8 +200,8 @@ bool CopyMosaicRowMajor(const PlaneGeometry &g, const CompactRawIter &c, const S
 #if defined(__SSE2__)
   const MosaicLevels8 levels8(levels, true);
 #endif
-  const bool ok = ForEachStoredBand(
-      g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
+  const bool ok =
+      ForEachStoredBand(g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
         for (int32_t k = 0; k < n; ++k) {
           const uint16_t *src = row0 + k * step;
           const int32_t y = y0 + k;
@@ -236,8 +236,8 @@ bool CopyMosaicColumns(const PlaneGeometry &g, const CompactRawIter &c, const St
 #else
   const bool tiles = false;
 #endif
-  const bool ok = ForEachStoredBand(g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0,
-                                                    int64_t step) {
+  const bool ok =
+      ForEachStoredBand(g, c, rows, [&](int32_t y0, int32_t n, const uint16_t *row0, int64_t step) {
     const int32_t n8 = tiles ? n & ~7 : 0, w8 = tiles && n8 > 0 ? g.width & ~7 : 0;
     const auto single = [&](int32_t x, int32_t k) {
       const uint64_t bits = GreyBits(levels.Of(row0[k * step + x], x, y0 + k));
@@ -675,6 +675,64 @@ bool DecodeSamples(ImageFileIter *it, const uint16_t *samples, const StoredRows 
 
 bool SampleBandsSuffice(const ImageFileIter &it) {
   return it.bayerCode == -1 || (!ChangesSamples(it) && DecodeModeOfRawSettings(it.decoding) >= -1);
+}
+
+bool SampleColumnsSuffice(const ImageFileIter &it) { return it.bayerCode == -1; }
+
+bool DecodeSampleColumns(ImageFileIter *it, const SampleColumnReader &columns, int32_t strip,
+                         int32_t width, int32_t height, bool rowOrder, bool fromLastRow,
+                         int32_t pattern) {
+  if (!it || !columns || strip <= 0 || width <= 0 || height <= 0 || !SampleColumnsSuffice(*it))
+    return false;
+  // As DecodeSamples makes the plain copy.
+  it->width = width;
+  it->height = height;
+  it->channels = ((it->format & ImgFmtMonochrome) || MonoOptions(*it)) ? 1 : 3;
+  it->format |= 0x240;
+  if (pattern >= 0)
+    it->format |= ImgFmtPatternWithData;
+  else
+    pattern = PatternForHeight(*it, height, rowOrder);
+  static uint16_t none = 0; // the cursor walks rows and columns only
+  CompactRawIter cursor;
+  cursor.Attach(&none, width, height, width, pattern, fromLastRow);
+  ApplyCrop(*it, cursor);
+  const int32_t w = cursor.Width(), h = cursor.Height();
+  uint16_t *plane = nullptr;
+  PlaneGeometry g;
+  bool ok = true;
+  if (GreyPlaneWanted(*it)) {
+    ok = (plane = it->PrepareGreyPlane(w, h)) != nullptr;
+  } else {
+    Arr2DIter target;
+    ok = it->PrepareTarget(w, h, true, &target, false, true);
+    if (ok)
+      g = PlaneGeometry::Of(target);
+  }
+  for (int32_t x0 = 0; ok && x0 < w; x0 += strip) {
+    const int32_t n = std::min(strip, w - x0);
+    const uint16_t *strips = columns(cursor.firstColumn + x0, cursor.firstColumn + x0 + n);
+    if (!strips) {
+      ok = false;
+      break;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+      // Down a picture column: in memory order for the image's own layout (columns contiguous).
+      const uint16_t *stored = strips + static_cast<int64_t>(k) * height;
+      const int32_t x = x0 + k;
+      if (plane) {
+        for (int32_t y = 0; y < h; ++y)
+          plane[static_cast<int64_t>(y) * w + x] = stored[WalkedRow(cursor, y)];
+        continue;
+      }
+      for (int32_t y = 0; y < h; ++y) {
+        const uint64_t bits = GreyBits(stored[WalkedRow(cursor, y)]);
+        std::memcpy(g.At(x, y), &bits, 8);
+      }
+    }
+  }
+  AppendDecodingText(*it, -1, pattern);
+  return ok; // a target not had has said so, a strip not read is the reader's to tell
 }
 
 bool DecodeSampleBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, int32_t height,

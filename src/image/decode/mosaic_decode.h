@@ -24,6 +24,16 @@ bool DecodeSampleBands(ImageFileIter *it, const SampleRowReader &rows, int32_t w
 // False when the decoding needs the whole frame at once: raw dark subtraction, the bad-pixel
 // list, binning.
 bool SampleBandsSuffice(const ImageFileIter &it);
+// Stored columns [first, end) of a frame, column after column, each its `height` samples in
+// stored row order; null when they cannot be read.
+using SampleColumnReader = std::function<const uint16_t *(int32_t first, int32_t end)>;
+// DecodeSampleBuffer for a frame whose samples come a strip of at most `strip` whole columns at a
+// time (a frame stored in tiles of columns), without a buffer of the whole frame; only where
+// SampleColumnsSuffice: the plain grey copy.
+bool DecodeSampleColumns(ImageFileIter *it, const SampleColumnReader &columns, int32_t strip,
+                         int32_t width, int32_t height, bool rowOrder, bool fromLastRow,
+                         int32_t pattern);
+bool SampleColumnsSuffice(const ImageFileIter &it);
 bool DecodeRawBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, int32_t height,
                      int32_t pattern, int32_t blackLevel, int32_t whiteLevel, bool array16);
 

@@ -182,6 +182,28 @@ public:
     return true;
   }
 
+  // Whole columns [column, column + columns) of `rows` values each, column after column; false to
+  // stop.
+  template <class V>
+  bool TakeColumns(const V *values, LONGLONG column, LONGLONG columns, LONGLONG rows) {
+    for (LONGLONG c = 0; c < columns; ++c, values += rows) {
+      if (!tiles_) {
+        finite_ = Scan(values, rows) || finite_;
+      } else {
+        // Tile by tile down the column.
+        const LONGLONG across = (column + c) / tiles_->width;
+        for (LONGLONG r = 0; r < rows; r += tiles_->height)
+          if (Scan(values + r, std::min(tiles_->height, rows - r))) {
+            finite_ = true;
+            finiteTiles_[static_cast<size_t>(r / tiles_->height * tiles_->across + across)] = true;
+          }
+      }
+      if (largest_ > stop_)
+        return false;
+    }
+    return true;
+  }
+
   bool Finite() const { return finite_; }
   double Largest() const { return largest_; }
   const std::vector<bool> &FiniteTiles() const { return finiteTiles_; }
@@ -694,6 +716,14 @@ struct FitsReader::UnitRangeTest {
   LONGLONG rowsFed = 0;
   bool stopped = false; // a value above the scan's bound: no layer of 0..1
   bool torn = false;    // a piece of part of a row: the rows fed no longer tell the layer
+  LONGLONG columnsFed = 0; // where it is fed whole columns, from the first on
+
+  template <class V> void TakeColumns(const V *values, LONGLONG column, LONGLONG columns) {
+    if (stopped || column != columnsFed)
+      return;
+    columnsFed += columns;
+    stopped = !scan->TakeColumns(values, column, columns, static_cast<LONGLONG>(fed.size()));
+  }
 
   // Takes the rows of a piece not taken yet.
   template <class V>
@@ -765,6 +795,74 @@ bool FitsReader::FeedUnitRange(UnitRangeTest &u, LONGLONG firstRow, LONGLONG end
     row = end;
   }
   return true;
+}
+
+bool FitsReader::FeedUnitColumns(UnitRangeTest &u, int32_t end, int32_t strip,
+                                 LargeVector<uint8_t> &scratch) {
+  LargeVector<uint8_t> samples;
+  try {
+    samples.resize(static_cast<size_t>(strip) * static_cast<size_t>(height) * 2);
+  } catch (...) {
+    return false;
+  }
+  while (!u.stopped && u.columnsFed < end) {
+    const auto c0 = static_cast<int32_t>(u.columnsFed);
+    bool over = false;
+    if (ReadColumns16(c0, std::min(end, c0 + strip), false,
+                      reinterpret_cast<uint16_t *>(samples.data()), over, &u,
+                      scratch) != TileRead::Done)
+      return false;
+  }
+  return true;
+}
+
+TileRead FitsReader::ReadColumns16(int32_t c0, int32_t c1, bool signedSamples, uint16_t *out,
+                                   bool &overflow, UnitRangeTest *feed,
+                                   LargeVector<uint8_t> &scratch) {
+  overflow = false;
+  const int64_t layer = static_cast<int64_t>(frameInHdu) * layersPerFrame;
+  const size_t n = static_cast<size_t>(c1 - c0) * static_cast<size_t>(height);
+  if (bitpix > 0) {
+    return signedSamples
+               ? tiles.ReadColumnSamples(layer, c0, c1, reinterpret_cast<int16_t *>(out), overflow)
+               : tiles.ReadColumnSamples(layer, c0, c1, out, overflow);
+  }
+  // As ReadSamples reads compressed floats: unscaled, then scaled as a plain read scales them.
+  const double scale = file->Fptr->cn_bscale, zero = file->Fptr->cn_bzero;
+  int st = 0;
+  if (Fits().setBscale(file, 1.0, 0.0, &st))
+    return TileRead::Damaged;
+  const TileRead r = WithValueType(bitpix, [&](auto type) {
+    using V = decltype(type);
+    try {
+      scratch.resize(n * sizeof(V));
+    } catch (...) {
+      return TileRead::Damaged;
+    }
+    V *values = reinterpret_cast<V *>(scratch.data());
+    const TileRead read = tiles.ReadColumnValues(layer, c0, c1, values);
+    if (read != TileRead::Done)
+      return read;
+    if (feed)
+      feed->TakeColumns(values, c0, c1 - c0);
+    overflow = signedSamples
+                   ? ValuesToSamples(values, n, scale, zero, reinterpret_cast<int16_t *>(out))
+                   : ValuesToSamples(values, n, scale, zero, out);
+    return TileRead::Done;
+  });
+  st = 0;
+  Fits().setBscale(file, scale, zero, &st);
+  return r;
+}
+
+int32_t FitsReader::ColumnStrip() const {
+  // Values of doubles at most: the strip's values and samples stay within a few megabytes.
+  const FITSfile &fh = *file->Fptr;
+  const int64_t tileColumns = std::clamp<int64_t>(fh.zndim >= 1 ? fh.tilesize[0] : 1, 1, width);
+  const int64_t columns =
+      std::max<int64_t>(1, columnStripBytes / (int64_t{8} * std::max(height, 1)));
+  return static_cast<int32_t>(
+      std::min<int64_t>(width, std::max<int64_t>(1, columns / tileColumns) * tileColumns));
 }
 
 bool FitsReader::UnitRangeVerdict(UnitRangeTest &u) {
@@ -985,6 +1083,13 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   // Tiles decoded here are not decoded twice for it: the first rows tell most frames of other
   // values at once, and a frame that may be of 0..1 is read as one, the test fed by the read
   // itself; should the whole frame say otherwise, it is read again.
+  //
+  // Tiles decoded here that hold whole columns (tiles of a column, say) go into a grey picture a
+  // strip of columns at a time: each band of rows would need every tile, decoded and kept. Their
+  // first strip stands for the first rows.
+  const bool byColumns = p == 1 && OwnTiles() && tiles.WholeColumns() && SampleColumnsSuffice(it);
+  const int32_t strip = byColumns ? ColumnStrip() : 0;
+  LargeVector<uint8_t> columnValues;
   UnitRangeTest guess;
   bool unitRange = false, guessed = false;
   if (p == 1 && floating) {
@@ -992,6 +1097,10 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       unitRange = unitRangeOfFrame;
     } else if (!OwnTiles()) {
       unitRange = LayerInUnitRange(frameInHdu);
+    } else if (byColumns) {
+      guessed = StartUnitRange(frameInHdu, guess) &&
+                FeedUnitColumns(guess, std::min(w, strip), strip, columnValues) && !guess.stopped;
+      unitRange = guessed;
     } else if (StartUnitRange(frameInHdu, guess) &&
                FeedUnitRange(guess, 0, std::min<LONGLONG>(h, kOwnTileRunPixels / w + 1))) {
       guessed = !guess.stopped && !guess.torn;
@@ -1079,12 +1188,14 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
 
   // A single layer that needs no step over the whole frame is read a band of rows at a time
   // and each band decoded while it is in the cache: no buffer of the whole frame.
-  const bool bands = p == 1 && SampleBandsSuffice(it) && ReadsInBands();
+  const bool bands = !byColumns && p == 1 && SampleBandsSuffice(it) && ReadsInBands();
   const int32_t chunkRows = bands ? SampleChunkRows() : 0;
   LargeVector<uint16_t> samples; // filled completely by the library's read
   LargeVector<uint8_t> bytes;
   try {
-    if (bands)
+    if (byColumns)
+      samples.resize(static_cast<size_t>(strip) * static_cast<size_t>(h));
+    else if (bands)
       samples.resize(static_cast<size_t>(std::min(h, chunkRows)) * static_cast<size_t>(w));
     else if (sixteen)
       samples.resize(static_cast<size_t>(count));
@@ -1097,11 +1208,11 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   }
 
   const int32_t lastLayer = sixteen ? std::min(p - 1, 3) : (p == 2 ? 0 : std::min(p - 1, 2));
-  bool overflowed = false, failed = false, decoded = false;
+  bool overflowed = false, failed = false, decoded = false, leftToLibrary = false;
   int32_t smallest = 0;
   for (int32_t i = 0; i <= lastLayer && !failed; ++i) {
     bool overflow = false;
-    if (bands) {
+    if (bands || byColumns) {
       // Read with the decoding below.
     } else if (sixteen) {
       failed = !ReadLayer16(i, signedSamples, samples.data(), overflow);
@@ -1121,13 +1232,34 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       else if (unitRange)
         ClipSamplesAbove(s, static_cast<size_t>(n), kUnitTop);
     };
-    if (sixteen && !bands)
+    if (sixteen && !bands && !byColumns)
       samplesRead(samples.data(), count);
 
     if (p == 1) {
       // The decoder takes the code of the first stored row and walks the rows itself; the code
       // it leaves is turned to the first row of the image it made.
-      if (bands) {
+      if (byColumns) {
+        bool readFailed = false;
+        const SampleColumnReader columns = [&](int32_t first, int32_t end) -> const uint16_t * {
+          bool over = false;
+          const TileRead r = end - first > strip
+                                 ? TileRead::Damaged
+                                 : ReadColumns16(first, end, signedSamples, samples.data(), over,
+                                                 guessed ? &guess : nullptr, columnValues);
+          if (r != TileRead::Done) {
+            readFailed = true;
+            leftToLibrary = r == TileRead::NotHandled;
+            return nullptr;
+          }
+          if (over && !(options & DsRawNoOverflowReport))
+            overflowed = true;
+          samplesRead(samples.data(), static_cast<int64_t>(end - first) * h);
+          return samples.data();
+        };
+        decoded = DecodeSampleColumns(&it, columns, strip, w, h, flip, flip, it.mosaicCode);
+        if (readFailed && !leftToLibrary)
+          it.SetError(kFitsReadError);
+      } else if (bands) {
         bool readFailed = false;
         // Rows [c0, c1) are in `samples`; a chunk of several bands is read towards where the
         // bands go (down the file, or up it for a picture stored bottom up).
@@ -1185,11 +1317,20 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   }
 
   unitFeed = nullptr;
+  if (leftToLibrary && LeaveOwnTiles()) {
+    // A tile this does not decode: the library reads the frame.
+    if (it.description)
+      it.description->Mid(0, static_cast<int32_t>(textBefore));
+    LargeVector<uint16_t>().swap(samples);
+    return ReadFrame(n, want16, it);
+  }
   if (guessed && !failed) {
     // Rows the read did not need (a crop's) are fed as well: the verdict is the whole frame's.
-    if (!guess.torn && !FeedUnitRange(guess, 0, h))
+    if (byColumns ? !FeedUnitColumns(guess, w, strip, columnValues)
+                  : !guess.torn && !FeedUnitRange(guess, 0, h))
       failed = true;
-    const bool whole = !failed && !guess.torn && (guess.stopped || guess.rowsFed == h);
+    const bool whole =
+        !failed && !guess.torn && (guess.stopped || guess.rowsFed == h || guess.columnsFed == w);
     const bool verdict = whole ? UnitRangeVerdict(guess) : !failed && LayerInUnitRange(frameInHdu);
     if (!failed && verdict != unitRange) {
       if (it.description)

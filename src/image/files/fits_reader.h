@@ -60,6 +60,9 @@ public:
   // The most bytes of values read at once from compressed data (a row of taller tiles is read in
   // strips of whole tile columns). Tests: smaller, to read small images in strips.
   static inline LONGLONG valueRunBytes = LONGLONG{16} << 20;
+  // The most bytes of values a strip of a frame read by columns holds. Tests: smaller, to read
+  // small images in several strips.
+  static inline int64_t columnStripBytes = int64_t{2} << 20;
 
   FitsReader() = default;
   ~FitsReader() override { Close(); }
@@ -126,6 +129,17 @@ private:
   bool StartUnitRange(LONGLONG layer, UnitRangeTest &u);
   // Feeds the rows of [firstRow, endRow) not fed yet; false when a read failed.
   bool FeedUnitRange(UnitRangeTest &u, LONGLONG firstRow, LONGLONG endRow);
+  // Feeds whole columns, from the first not fed yet to `end`, read a strip of `strip` columns at
+  // a time into `scratch`; false when a read failed.
+  bool FeedUnitColumns(UnitRangeTest &u, int32_t end, int32_t strip, LargeVector<uint8_t> &scratch);
+  // Columns [c0, c1) of the selected single-layer frame whole, column after column (each of its
+  // stored rows in order), as 16-bit samples with the scale set, the values fed to `feed` first
+  // (when given); from tiles decoded here that hold whole columns (FitsTiles::WholeColumns).
+  // NotHandled when a tile is the library's to read.
+  TileRead ReadColumns16(int32_t c0, int32_t c1, bool signedSamples, uint16_t *out, bool &overflow,
+                         UnitRangeTest *feed, LargeVector<uint8_t> &scratch);
+  // Columns a strip of a frame read by columns holds: a few megabytes of values.
+  int32_t ColumnStrip() const;
   bool UnitRangeVerdict(UnitRangeTest &u);
   // The most that storing may have moved a stored value of the current HDU's tiles by, over the
   // tiles of table rows `first` + 1 onwards that `finite` marks: the tile's quantisation step

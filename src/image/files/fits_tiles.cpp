@@ -606,6 +606,7 @@ void FitsTiles::Forget() {
   std::vector<uint8_t>().swap(stream_);
   std::vector<uint8_t>().swap(shuffled_);
   std::vector<uint8_t>().swap(block_);
+  std::vector<uint8_t>().swap(tile_);
 }
 
 void FitsTiles::TilePlace(int64_t down, int64_t across, int64_t &start, int64_t &columns,
@@ -641,13 +642,13 @@ TileRead FitsTiles::RowOf(int64_t layer, int64_t down, TileRow *&out) {
     slot = &rows_.emplace_back();
   }
   if (!slot)
-    slot = &*std::min_element(rows_.begin(), rows_.end(), [](const TileRow &a, const TileRow &b) {
-      return a.used < b.used;
-    });
+    slot = &*std::min_element(rows_.begin(), rows_.end(),
+                              [](const TileRow &a, const TileRow &b) { return a.used < b.used; });
   try {
     // Left as it comes: each tile's place is written by its decoding before it is read.
     slot->values.resize(static_cast<size_t>(RowPixels(down)) * valueBytes_);
     slot->state.assign(static_cast<size_t>(tilesAcross_), 0);
+    slot->stored.assign(static_cast<size_t>(tilesAcross_), {});
   } catch (const std::bad_alloc &) {
     *slot = TileRow{};
     return TileRead::Damaged;
@@ -716,10 +717,8 @@ TileRead FitsTiles::LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG 
   return TileRead::Done;
 }
 
-TileRead FitsTiles::Load(TileRow &row, int64_t tile) {
-  const int64_t across = tile % tilesPerLayer_ % tilesAcross_;
-  if (row.state[static_cast<size_t>(across)] != 0)
-    return TileRead::Done;
+TileRead FitsTiles::DecodeTile(int64_t down, int64_t tile, uint8_t *to, bool &raw) {
+  raw = false;
   if (tile < 0 || tile >= tiles_)
     return TileRead::Damaged;
   const FITSfile &hdu = *file_->Fptr;
@@ -728,7 +727,6 @@ TileRead FitsTiles::Load(TileRow &row, int64_t tile) {
   if (Fits().readDescriptLL(file_, column_, tile + 1, &length, &offset, &st) || length < 0 ||
       offset < 0)
     return TileRead::Damaged;
-  bool raw = false;
   if (length == 0) {
     // Kept whole, unquantised, in the gzip column; the old column of such tiles the library reads.
     if (hdu.cn_uncompressed > 0 || gzipColumn_ == 0 || !floating_ || !quantised_ ||
@@ -740,14 +738,24 @@ TileRead FitsTiles::Load(TileRow &row, int64_t tile) {
     raw = true;
   }
   int64_t start = 0, columns = 0, rows = 0;
-  TilePlace(row.down, across, start, columns, rows);
+  TilePlace(down, tile % tilesPerLayer_ % tilesAcross_, start, columns, rows);
   const int64_t pixels = columns * rows;
   if (__builtin_add_overflow(hdu.datastart, hdu.heapstart, &heap) ||
       __builtin_add_overflow(heap, offset, &at) || at < 0)
     return TileRead::Damaged;
-  uint8_t *to = row.values.data() + static_cast<size_t>(start) * valueBytes_;
-  const TileRead r = compression_ == RICE_1 && !raw ? LoadRice(to, pixels, at, length)
+  return compression_ == RICE_1 && !raw ? LoadRice(to, pixels, at, length)
                                                     : LoadGzip(to, pixels, at, length, raw);
+}
+
+TileRead FitsTiles::Load(TileRow &row, int64_t tile) {
+  const int64_t across = tile % tilesPerLayer_ % tilesAcross_;
+  if (row.state[static_cast<size_t>(across)] != 0)
+    return TileRead::Done;
+  int64_t start = 0, columns = 0, rows = 0;
+  TilePlace(row.down, across, start, columns, rows);
+  bool raw = false;
+  const TileRead r =
+      DecodeTile(row.down, tile, row.values.data() + static_cast<size_t>(start) * valueBytes_, raw);
   if (r == TileRead::Done)
     row.state[static_cast<size_t>(across)] = raw ? 2 : 1;
   return r;
@@ -756,6 +764,23 @@ TileRead FitsTiles::Load(TileRow &row, int64_t tile) {
 TileRead FitsTiles::DecodeLayers(int64_t layer, int64_t count) {
   if (!file_ || layer < 0 || count < 0 || layer + count > layers_)
     return TileRead::Damaged;
+  if (WholeColumns()) {
+    // Such tiles are read by columns (grey frames), which keep no row of tiles: none is kept
+    // for the check either, or it would stand beside the picture.
+    for (int64_t tile = layer * tilesPerLayer_; tile < (layer + count) * tilesPerLayer_; ++tile) {
+      int64_t start = 0, columns = 0, rows = 0;
+      TilePlace(0, tile % tilesPerLayer_, start, columns, rows);
+      bool raw = false;
+      try {
+        tile_.resize(static_cast<size_t>(columns * rows) * valueBytes_);
+      } catch (const std::bad_alloc &) {
+        return TileRead::Damaged;
+      }
+      if (const TileRead r = DecodeTile(0, tile, tile_.data(), raw); r != TileRead::Done)
+        return r;
+    }
+    return TileRead::Done;
+  }
   for (int64_t l = layer; l < layer + count; ++l)
     for (int64_t down = 0; down < tilesDown_; ++down) {
       TileRow *row = nullptr;
@@ -769,17 +794,26 @@ TileRead FitsTiles::DecodeLayers(int64_t layer, int64_t count) {
   return TileRead::Done;
 }
 
-bool FitsTiles::ScaleOf(int64_t tile, TileScale &s) {
+bool FitsTiles::ScaleOf(TileRow::Stored &kept, int64_t tile, TileScale &s) {
   // As the library takes them: the tile's own scale, combined with the image's for floating
   // point data; without one of its own, the image's. A scale that cannot be read fails the tile,
-  // as it fails the library's read.
+  // as it fails the library's read. What the tile's table row holds is read once; the scale set
+  // may change from read to read.
   const FITSfile &hdu = *file_->Fptr;
   s = {keyScale_, keyZero_, null_};
   int st = 0, anyNull = 0;
-  if (scaleColumn_ > 0) {
-    if (Fits().readColDbl(file_, scaleColumn_, tile + 1, 1, 1, 0.0, &s.scale, &anyNull, &st) ||
-        Fits().readColDbl(file_, zeroColumn_, tile + 1, 1, 1, 0.0, &s.zero, &anyNull, &st))
+  if (!kept.known && (scaleColumn_ > 0 || nullColumn_ > 0)) {
+    if ((scaleColumn_ > 0 &&
+         (Fits().readColDbl(file_, scaleColumn_, tile + 1, 1, 1, 0.0, &kept.scale, &anyNull, &st) ||
+          Fits().readColDbl(file_, zeroColumn_, tile + 1, 1, 1, 0.0, &kept.zero, &anyNull, &st))) ||
+        (nullColumn_ > 0 &&
+         Fits().readColDbl(file_, nullColumn_, tile + 1, 1, 1, 0.0, &kept.null, &anyNull, &st)))
       return false;
+    kept.known = true;
+  }
+  if (scaleColumn_ > 0) {
+    s.scale = kept.scale;
+    s.zero = kept.zero;
     if (floating_ && (hdu.cn_bscale != 1.0 || hdu.cn_bzero != 0.0))
       s = {s.scale * hdu.cn_bscale, s.zero * hdu.cn_bscale + hdu.cn_bzero, null_};
   }
@@ -788,9 +822,8 @@ bool FitsTiles::ScaleOf(int64_t tile, TileScale &s) {
     s.zero = hdu.cn_bzero;
   }
   if (nullColumn_ > 0) {
-    double v = 0;
-    if (Fits().readColDbl(file_, nullColumn_, tile + 1, 1, 1, 0.0, &v, &anyNull, &st) ||
-        !(v >= INT32_MIN && v <= INT32_MAX))
+    const double v = kept.null;
+    if (!(v >= INT32_MIN && v <= INT32_MAX))
       return false;
     const int32_t n = static_cast<int32_t>(v);
     s.null = kind_ == Kind::Byte    ? static_cast<unsigned char>(n)
@@ -886,7 +919,7 @@ TileRead FitsTiles::ForEachSpan(LONGLONG first, LONGLONG n, T *out, F f) {
         span.to = !block ? e - (first - 1) + (s0 - c0) : byTile ? (s0 - g0) * rows : s0 - g0;
         span.raw = copy->state[static_cast<size_t>(across)] == 2;
         TileScale s;
-        if (!ScaleOf(tile, s))
+        if (!ScaleOf(copy->stored[static_cast<size_t>(across)], tile, s))
           return TileRead::Damaged;
         if (block)
           f(span, s, block, byTile ? int64_t{1} : g1 - g0);
@@ -959,10 +992,11 @@ void WalkSpan(const uint8_t *values, int64_t stride, int64_t rows, int64_t colum
 
 } // namespace
 
-template <class V> TileRead FitsTiles::ReadValues(LONGLONG first, LONGLONG n, V *out) {
+template <class V>
+void FitsTiles::PutValues(const Span &p, const TileScale &s, V *dest, int64_t pitch) {
   constexpr V undefined = std::numeric_limits<V>::quiet_NaN();
   const auto &randoms = DitherRandoms();
-  return ForEachSpan(first, n, out, [&](const Span &p, const TileScale &s, V *dest, int64_t pitch) {
+  {
     const auto walk = [&](auto type, auto start, auto value) {
       WalkSpan<decltype(type)>(p.values, p.stride, p.rows, p.columns, pitch, p.to, p.offset, start,
                                value);
@@ -1071,15 +1105,19 @@ template <class V> TileRead FitsTiles::ReadValues(LONGLONG first, LONGLONG n, V 
     case Kind::Double:
       return lossless(double{});
     }
+  }
+}
+
+template <class V> TileRead FitsTiles::ReadValues(LONGLONG first, LONGLONG n, V *out) {
+  return ForEachSpan(first, n, out, [&](const Span &p, const TileScale &s, V *dest, int64_t pitch) {
+    PutValues(p, s, dest, pitch);
   });
 }
 
 template <class T>
-TileRead FitsTiles::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clipped) {
-  clipped = false;
-  if (floating_)
-    return TileRead::NotHandled;
-  return ForEachSpan(first, n, out, [&](const Span &p, const TileScale &s, T *dest, int64_t pitch) {
+void FitsTiles::PutSamples(const Span &p, const TileScale &s, T *dest, int64_t pitch,
+                           bool &clipped) {
+  {
     const auto convert = [&](auto type) {
       using E = decltype(type);
       const E *x = reinterpret_cast<const E *>(p.values);
@@ -1128,6 +1166,88 @@ TileRead FitsTiles::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clippe
     default:
       return convert(int32_t{});
     }
+  }
+}
+
+template <class T>
+TileRead FitsTiles::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clipped) {
+  clipped = false;
+  if (floating_)
+    return TileRead::NotHandled;
+  return ForEachSpan(first, n, out, [&](const Span &p, const TileScale &s, T *dest, int64_t pitch) {
+    PutSamples(p, s, dest, pitch, clipped);
+  });
+}
+
+bool FitsTiles::WholeColumns() const { return file_ && tilesDown_ == 1 && tilesAcross_ > 1; }
+
+template <class T, class F>
+TileRead FitsTiles::ForEachColumnTile(int64_t layer, int64_t c0, int64_t c1, T *out, F f) {
+  if (!WholeColumns() || layer < 0 || layer >= layers_ || c0 < 0 || c1 > width_ || c0 >= c1)
+    return TileRead::Damaged;
+  const int64_t h = height_;
+  for (int64_t across = c0 / tileColumns_; across * tileColumns_ < c1; ++across) {
+    int64_t start = 0, columns = 0, rows = 0;
+    TilePlace(0, across, start, columns, rows);
+    const size_t bytes = static_cast<size_t>(columns * rows) * valueBytes_;
+    try {
+      tile_.resize(bytes);
+      if (columns > 1)
+        block_.resize(static_cast<size_t>(columns * rows) * sizeof(T));
+    } catch (const std::bad_alloc &) {
+      return TileRead::Damaged;
+    }
+    const int64_t tile = layer * tilesPerLayer_ + across;
+    bool raw = false;
+    TileRead r = DecodeTile(0, tile, tile_.data(), raw);
+    if (r != TileRead::Done)
+      return r;
+    TileRow::Stored kept;
+    TileScale s;
+    if (!ScaleOf(kept, tile, s))
+      return TileRead::Damaged;
+    Span span;
+    span.tile = tile;
+    span.values = tile_.data();
+    span.stride = columns;
+    span.rows = rows;
+    span.columns = columns;
+    span.raw = raw;
+    const int64_t left = across * tileColumns_;
+    if (columns == 1) { // a column of the output as it stands
+      f(span, s, out + (left - c0) * h, int64_t{1});
+      continue;
+    }
+    // The tile's rows, then its columns wanted, each down the output.
+    T *block = reinterpret_cast<T *>(block_.data());
+    f(span, s, block, columns);
+    for (int64_t c = std::max(c0, left); c < std::min(c1, left + columns); ++c) {
+      T *o = out + (c - c0) * h;
+      const T *in = block + (c - left);
+      for (int64_t k = 0; k < rows; ++k)
+        o[k] = in[k * columns];
+    }
+  }
+  return TileRead::Done;
+}
+
+template <class V>
+TileRead FitsTiles::ReadColumnValues(int64_t layer, int64_t c0, int64_t c1, V *out) {
+  return ForEachColumnTile(layer, c0, c1, out,
+                           [&](const Span &p, const TileScale &s, V *dest, int64_t pitch) {
+                             PutValues(p, s, dest, pitch);
+                           });
+}
+
+template <class T>
+TileRead FitsTiles::ReadColumnSamples(int64_t layer, int64_t c0, int64_t c1, T *out,
+                                      bool &clipped) {
+  clipped = false;
+  if (floating_)
+    return TileRead::NotHandled;
+  return ForEachColumnTile(layer, c0, c1, out,
+                           [&](const Span &p, const TileScale &s, T *dest, int64_t pitch) {
+                             PutSamples(p, s, dest, pitch, clipped);
   });
 }
 
@@ -1136,3 +1256,7 @@ template TileRead FitsTiles::ReadValues(LONGLONG, LONGLONG, double *);
 template TileRead FitsTiles::ReadSamples(LONGLONG, LONGLONG, uint16_t *, bool &);
 template TileRead FitsTiles::ReadSamples(LONGLONG, LONGLONG, int16_t *, bool &);
 template TileRead FitsTiles::ReadSamples(LONGLONG, LONGLONG, uint8_t *, bool &);
+template TileRead FitsTiles::ReadColumnValues(int64_t, int64_t, int64_t, float *);
+template TileRead FitsTiles::ReadColumnValues(int64_t, int64_t, int64_t, double *);
+template TileRead FitsTiles::ReadColumnSamples(int64_t, int64_t, int64_t, uint16_t *, bool &);
+template TileRead FitsTiles::ReadColumnSamples(int64_t, int64_t, int64_t, int16_t *, bool &);

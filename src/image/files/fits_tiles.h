@@ -5,11 +5,12 @@
 // its tile's bytes and no further, and nothing of the tiles reaches CFITSIO, which would
 // otherwise decode them again. Tiles are decoded a row of tiles at a time, as the reads reach
 // them, into a few rows kept from read to read: a row is decoded once when its pixel rows are
-// read once, and a load holds no copy of the whole layer (but for tiles taller than a band, whose
-// row of tiles is the layer's height). Values come out as the library's reads give them (its scaling, dequantising and
-// dither, its undefined values); what this does not cover (Rice tiles narrower than the image,
-// tiles of more than one layer, 64-bit integers, tiles kept in the old column of unquantised
-// values) is left to the library.
+// read once, and a load holds no copy of the whole layer. Tiles of whole columns are read a
+// strip of columns at a time where the frame allows it (ReadColumnValues), each decoded into a
+// buffer of its own; read by rows, their row of tiles is the layer. Values come out as the
+// library's reads give them (its scaling, dequantising and dither, its undefined values); what
+// this does not cover (Rice tiles narrower than the image, tiles of more than one layer, 64-bit
+// integers, tiles kept in the old column of unquantised values) is left to the library.
 
 #include "base/array/large_buffer.h"
 
@@ -80,7 +81,8 @@ public:
   // Frees the decoded rows of tiles; a later read decodes what it needs again.
   void Forget();
 
-  // Decodes every tile of `count` layers from `layer` (counted over the HDU, 0-based).
+  // Decodes every tile of `count` layers from `layer` (counted over the HDU, 0-based); kept for
+  // the reads unless the tiles hold whole columns.
   TileRead DecodeLayers(int64_t layer, int64_t count);
   // n values from element `first` (1-based, over the whole HDU) as the library's read of V
   // (float or double) gives them with the scale currently set and undefined values as NaN.
@@ -89,6 +91,16 @@ public:
   // read with a null value of 0 gives them: undefined values as stored (scaled), values out of
   // T's range clipped as a plain file's read clips them; `clipped` tells whether any was.
   template <class T> TileRead ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clipped);
+
+  // Whether every tile holds whole columns of a layer and a layer has several such tiles: a band
+  // of rows needs every tile of the layer, and reads of columns need no row of tiles kept.
+  bool WholeColumns() const;
+  // Columns [c0, c1) of layer `layer` whole, column after column (each `height` values in stored
+  // row order), as ReadValues and ReadSamples give them. Every tile they lie in is decoded, and
+  // nothing of it kept.
+  template <class V> TileRead ReadColumnValues(int64_t layer, int64_t c0, int64_t c1, V *out);
+  template <class T>
+  TileRead ReadColumnSamples(int64_t layer, int64_t c0, int64_t c1, T *out, bool &clipped);
 
 private:
   // What a tile decodes to, as its values are kept in the copy.
@@ -114,6 +126,12 @@ private:
     int64_t read = 0; // pixels read from it: all of them read, it is the first to give way
     LargeVector<uint8_t> values;
     std::vector<uint8_t> state; // per tile across: 0 not decoded, 1 decoded, 2 decoded raw
+    // Per tile across, what its table row holds of its scale and null value, read once.
+    struct Stored {
+      double scale = 0, zero = 0, null = 0;
+      bool known = false;
+    };
+    std::vector<Stored> stored;
   };
 
   bool TakeGeometry(const FITSfile &hdu);
@@ -128,7 +146,18 @@ private:
   void TilePlace(int64_t down, int64_t across, int64_t &start, int64_t &columns,
                  int64_t &rows) const;
   // False when the tile's scale or null value cannot be read (a column of text).
-  bool ScaleOf(int64_t tile, TileScale &s);
+  bool ScaleOf(TileRow::Stored &kept, int64_t tile, TileScale &s);
+  // Decodes tile `tile` of the row of tiles `down` into `to`, its values one after the other.
+  TileRead DecodeTile(int64_t down, int64_t tile, uint8_t *to, bool &raw);
+  // A span's values as ReadValues (V) and ReadSamples (T) give them, to dest + span.to, the
+  // span's rows `pitch` apart.
+  template <class V> void PutValues(const Span &p, const TileScale &s, V *dest, int64_t pitch);
+  template <class T>
+  void PutSamples(const Span &p, const TileScale &s, T *dest, int64_t pitch, bool &clipped);
+  // Calls f(span, scale, dest, pitch) for the tiles of columns [c0, c1) of `layer`, each decoded
+  // whole into a buffer of its own, writing `out` column after column.
+  template <class T, class F>
+  TileRead ForEachColumnTile(int64_t layer, int64_t c0, int64_t c1, T *out, F f);
   // Calls f(span, scale, dest, pitch) for the spans of n values from `first`: the span's values
   // go to dest + span.to, its rows `pitch` apart. dest is `out` (the values' place in it) or a
   // block of a few narrow tiles, copied to `out` after them.
@@ -152,6 +181,6 @@ private:
   bool floating_ = false;
   uint64_t uses_ = 0;
   std::vector<TileRow> rows_;
-  std::vector<uint8_t> stream_, shuffled_, block_;
+  std::vector<uint8_t> stream_, shuffled_, block_, tile_;
   GzipTileInflater inflater_;
 };

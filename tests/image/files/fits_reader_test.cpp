@@ -1362,7 +1362,8 @@ TEST(FitsReader, ZeroToOneFramesJudgedWhileTheyAreReadReadAsThePlainFile) {
   };
   for (const StoredFrame &frame : {
            StoredFrame{"0..1", {-32, {kCw, kCh}}, unit, {}, 65534},
-           StoredFrame{"1.3 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 7, 1.3), {}, 65534},
+           StoredFrame{
+               "1.3 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 7, 1.3), {}, 65534},
            StoredFrame{"7 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 300, 7), {}, 65534},
            StoredFrame{"7 in the first row", {-32, {kCw, kCh}}, withAt(9, 7), {}, 65534},
            StoredFrame{"a flat centred on 1", {-32, {kCw, kCh}}, flat, {}, 65534},
@@ -1412,6 +1413,128 @@ TEST(FitsReader, TallNarrowTilesReadAsThePlainFile) {
            StoredFrame{"colour, scaled", {-32, {kCw, kCh, 3}}, unit, {}, 65534},
        })
     ExpectCompressedReadsAsPlain(frame, compressions);
+}
+
+namespace {
+
+// `from` (one-column tiles of a 16-bit image `h` rows high) with a column UNCOMPRESSED_DATA added,
+// as writers before 2011 kept a tile they could not compress: tile 2 (image column 1) kept there,
+// its compressed cell emptied. The library reads such a tile; the tiles decoded here do not.
+std::string WithColumnKeptUncompressed(const std::string &from, long w, long h,
+                                       const std::function<double(long long)> &value) {
+  const std::string to = TempPath("column_kept_uncompressed.fits");
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  fitsfile *f = nullptr;
+  int st = 0, type = 0;
+  fits_open_diskfile(&f, to.c_str(), READWRITE, &st);
+  fits_movabs_hdu(f, 2, &type, &st);
+  char column[] = "UNCOMPRESSED_DATA", form[] = "1PI";
+  fits_insert_col(f, 2, column, form, &st);
+  std::vector<double> values(static_cast<size_t>(h));
+  for (long y = 0; y < h; ++y)
+    values[static_cast<size_t>(y)] = value(y * w + 1);
+  fits_write_col(f, TDOUBLE, 2, 2, 1, h, values.data(), &st);
+  fits_write_descript(f, 1, 2, 0, 0, &st);
+  fits_close_file(f, &st);
+  EXPECT_EQ(st, 0);
+  return to;
+}
+
+} // namespace
+
+TEST(FitsReader, TilesOfColumnsReadAStripAtATimeAsThePlainFile) {
+  // Tiles of whole columns go into a grey picture a strip of columns at a time (strips of five
+  // columns here, starting inside tiles where the picture is cropped): into an image of columns,
+  // one of rows and a grey plane, flipped, with a clipped sample, as frames of 0..1 that a later
+  // strip shows to be none, and with a tile that only the library reads.
+  const long w = 47, h = 33;
+  struct Strips {
+    int64_t kept = FitsReader::columnStripBytes;
+    Strips() { FitsReader::columnStripBytes = 8 * h * 5; }
+    ~Strips() {
+      FitsReader::columnStripBytes = kept;
+      ImageFileIter::UseGreyPlanes(true);
+    }
+  } strips;
+  const auto sixteen = [](long long k) {
+    return k == 10 * w + 20 ? -5.0 : double((k * 37 + 11) % 30000);
+  };
+  const auto unit = [](long long k) { return ((k * 7919) % 1000) / 1000.0; };
+  const auto unitThenSeven = [&](long long k) { return k == 30 * w + 40 ? 7.0 : unit(k); };
+  struct Case {
+    const char *what;
+    FitsSpec spec;
+    std::function<double(long long)> value;
+    bool keptUncompressed = false;
+  };
+  const Case cases[] = {
+      {"16-bit, tiles of a column",
+       {.bitpix = 16, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}},
+       sixteen},
+      {"16-bit, tiles of three columns",
+       {.bitpix = 16, .axes = {w, h}, .compression = GZIP_2, .tile = {3, h}},
+       sixteen},
+      {"16-bit, a tile kept uncompressed",
+       {.bitpix = 16, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}},
+       sixteen,
+       true},
+      {"float of 0..1",
+       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}, .lossless = true},
+       unit},
+      {"float of 0..1 but for a later column",
+       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}, .lossless = true},
+       unitThenSeven},
+      {"double, tiles of two columns",
+       {.bitpix = -64, .axes = {w, h}, .compression = GZIP_2, .tile = {2, h}, .lossless = true},
+       sixteen},
+  };
+  for (const Case &c : cases) {
+    FitsSpec plainSpec = c.spec;
+    plainSpec.compression = 0;
+    plainSpec.tile.clear();
+    plainSpec.lossless = false;
+    const std::string plain = TempPath("plain_columns.fits");
+    WriteFitsFile(plain, plainSpec, c.value);
+    std::string name = TempPath("tiles_of_columns.fits");
+    WriteFitsFile(name, c.spec, c.value);
+    if (c.keptUncompressed)
+      name = WithColumnKeptUncompressed(name, w, h, c.value);
+    for (const int layout : {0, 1, 2}) // columns, rows, grey plane
+      for (const bool flip : {false, true})
+        for (const bool cropped : {false, true}) {
+          const std::string what = std::string(c.what) + ", layout " + std::to_string(layout) +
+                                   (flip ? ", flipped" : "") + (cropped ? ", cropped" : "");
+          const auto read = [&](const std::string &file, Reading &r) {
+            ImageFileIter::UseGreyPlanes(layout == 2);
+            r.it.rowMajorPixels = layout > 0 ? 1 : 0;
+            r.it.fitsFlip = flip;
+            if (cropped) {
+              r.it.crop.SetFull(w, h, false);
+              r.it.crop.firstColumn = 3;
+              r.it.crop.endColumn = w - 4;
+              r.it.crop.firstRow = 5;
+              r.it.crop.endRow = h - 2;
+            }
+            FitsReader reader;
+            EXPECT_EQ(reader.Open(file.c_str()), 1);
+            return reader.ReadFrame(0, true, r.it);
+          };
+          Reading got, expected;
+          ASSERT_TRUE(read(plain, expected)) << what;
+          ASSERT_TRUE(read(name, got)) << what;
+          EXPECT_EQ(got.it.mosaicCode, expected.it.mosaicCode) << what;
+          int32_t pw = 0, ph = 0, qw = 0, qh = 0;
+          const uint16_t *p = got.it.GreyPlane(pw, ph), *q = expected.it.GreyPlane(qw, qh);
+          ASSERT_EQ(p != nullptr, layout == 2) << what;
+          if (p) {
+            ASSERT_TRUE(q && pw == qw && ph == qh) << what;
+            EXPECT_TRUE(std::equal(p, p + int64_t{pw} * ph, q)) << what;
+            EXPECT_STREQ(got.it.error.text, expected.it.error.text) << what;
+            continue;
+          }
+          EXPECT_TRUE(SameReading(got, expected, 0, false)) << what;
+        }
+  }
 }
 
 TEST(FitsReader, TallNarrowTilesReadInChunksOfBandsEitherWayUp) {
@@ -1541,11 +1664,14 @@ TEST(FitsReader, TilesOfOneColumnTheLibraryDecodesAreReadWithinABoundOfMemory) {
 
 TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
   // The tiles decoded here were kept as a copy of the whole layer beside the picture: 20 MB more
-  // for these 16-bit frames, 40 MB for the float ones. The picture takes 80 MB.
+  // for these 16-bit frames, 40 MB for the float ones. The picture takes 80 MB. Tiles of a
+  // column are each as tall as the frame, so a band of rows needs all of them; a frame of zeros
+  // has its tiles decoded before it is read, as it might be a bomb.
   const long w = 4000, h = 2500;
   struct Case {
     const char *what;
     FitsSpec spec;
+    bool zeros = false;
   };
   const Case cases[] = {
       {"plain 16-bit", {.bitpix = 16, .axes = {w, h}}},
@@ -1556,15 +1682,37 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
       {"Rice quantised float", {.bitpix = -32, .axes = {w, h}, .compression = RICE_1}},
       {"gzip lossless float",
        {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .lossless = true}},
+      {"gzip 16-bit, tiles of a column",
+       {.bitpix = 16, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}}},
+      {"gzip 16-bit zeros, tiles of a column",
+       {.bitpix = 16, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}},
+       true},
+      {"gzip quantised float, tiles of a column",
+       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_2, .tile = {1, h}}},
+      {"gzip lossless float, tiles of a column",
+       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}, .lossless = true}},
   };
-  // All written before any is read: a writer forked after a failed check would fail too.
+  // All written before any is read: a writer forked after a failed check would fail too. Written
+  // once: each check's child runs the test again up to its check and finds them where the
+  // environment says.
+  constexpr const char *kWritten = "ORV_TEST_FRAMES_IN_MEMORY";
+  const char *written = std::getenv(kWritten);
+  const std::string folder = written ? written : TempPath("frames_in_memory");
+  struct Unset {
+    const char *name;
+    ~Unset() { unsetenv(name); }
+  } unset{kWritten};
   std::vector<std::string> names;
   for (const Case &c : cases) {
-    names.push_back(TempPath("frame_in_memory_" + std::to_string(names.size()) + ".fits"));
-    ASSERT_TRUE(WriteFitsFileApart(names.back(), c.spec, [](long long k) {
-      return static_cast<double>(k % 30011) + static_cast<double>(k % 7) * 0.25;
+    names.push_back(folder + "/" + std::to_string(names.size()) + ".fits");
+    if (written)
+      continue;
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(WriteFitsFileApart(names.back(), c.spec, [&](long long k) {
+      return c.zeros ? 0.0 : static_cast<double>(k % 30011) + static_cast<double>(k % 7) * 0.25;
     })) << c.what;
   }
+  setenv(kWritten, folder.c_str(), 1);
   for (size_t k = 0; k < std::size(cases); ++k) {
     SCOPED_TRACE(cases[k].what);
     EXPECT_IN_LIMITED_CHILD(testlimits::Memory(92u << 20), [&] {

@@ -207,7 +207,8 @@ void ExpectValuesAsTheLibraryReadsThem(FitsReader &reader, FitsTiles &tiles, LON
 
 } // namespace
 
-TEST(FitsTiles, ImagesReadAsTheLibraryReadsThem) {
+// Every case of tiles at image height `kH`, short and taller than a band.
+static void ReadTilesAsTheLibrary(const long kH) {
   // Floats kept lossless hold what no quantised tile does: infinities, zeros of either sign and
   // values too small for the exponent, which the library's reads take as their own.
   const auto special = [](long long k) {
@@ -298,6 +299,8 @@ TEST(FitsTiles, ImagesReadAsTheLibraryReadsThem) {
         .numbers = {{"BLANK", 900}},
         .compression = GZIP_1,
         .tile = {1, kH}}},
+      {"gzip, 8-bit, columns",
+       {.bitpix = 8, .axes = {kW, kH}, .compression = GZIP_1, .tile = {1, kH}}},
       {"gzip 2, 8-bit, columns of three",
        {.bitpix = 8, .axes = {kW, kH}, .compression = GZIP_2, .tile = {3, kH}}},
       {"gzip, 32-bit, offset, rectangles",
@@ -316,6 +319,8 @@ TEST(FitsTiles, ImagesReadAsTheLibraryReadsThem) {
         .tile = {9, 5, 1}}},
       {"gzip, float, dither 1, rectangles",
        {.bitpix = -32, .axes = {kW, kH}, .compression = GZIP_1, .tile = {10, 4}}},
+      {"gzip, float, dither 1, columns of seven",
+       {.bitpix = -32, .axes = {kW, kH}, .compression = GZIP_1, .tile = {7, kH}}},
       {"gzip 2, float, dither 2, columns",
        {.bitpix = -32,
         .axes = {kW, kH},
@@ -387,7 +392,17 @@ TEST(FitsTiles, ImagesReadAsTheLibraryReadsThem) {
         }
       }
     }
+    // Bands down the layer, as a load reads it.
+    constexpr long kBand = 40;
+    for (LONGLONG row = 0; row < kH; row += kBand)
+      ExpectValuesAsTheLibraryReadsThem(reader, tiles, row * kW + 1,
+                                        std::min<LONGLONG>(kBand, kH - row) * kW);
   }
+}
+
+TEST(FitsTiles, ImagesReadAsTheLibraryReadsThem) {
+  ReadTilesAsTheLibrary(kH);
+  ReadTilesAsTheLibrary(300);
 }
 
 TEST(FitsTiles, ImagesOfOtherValueTypesAreLeftToTheLibrary) {
