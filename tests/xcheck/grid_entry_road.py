@@ -15,7 +15,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import active_caption, click, command_window, end_box, focus, key, run, start, stop, take_text_import, wait_for, wait_gone, wait_picture, xdo  # noqa: E402
+from xdriver import active_caption, click, command_window, end_box, focus, key, run, start, stop, take_text_import, wait_for, wait_gone, wait_picture, wait_still, xdo  # noqa: E402
 
 ROWS = 10
 # Typed values and the keys that move on after each: Down stays in the column, Return and Tab
@@ -53,7 +53,9 @@ def road(program, scratch):
         caption = active_caption(wait_picture(
             lambda p: active_caption(p) not in (None, view), "Ctrl+G opened no data-entry window"))
 
-        # Y[0]: the second column, the first row below the column titles.
+        # Y[0]: the second column, the first row below the column titles, once the window has
+        # laid out its grid.
+        caption = active_caption(wait_still("the data-entry window did not settle"))
         x0, _, _, y1 = caption
         click(x0 + 235, y1 + 25)
         for text, move in TYPED:

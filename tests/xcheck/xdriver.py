@@ -197,6 +197,21 @@ def wait_picture(test, why):
         time.sleep(0.1)
 
 
+def wait_still(why):
+    """Takes pictures of the screen until two in a row are the same (bounded): a window just shown
+    may still be laying itself out, and a click would land where a control has not come yet."""
+    end = time.monotonic() + WAIT
+    last = screen()
+    while True:
+        time.sleep(0.1)
+        picture = screen()
+        if picture[2] == last[2]:
+            return picture
+        if time.monotonic() >= end:
+            fail(why)
+        last = picture
+
+
 def wait_started(why="the program did not start"):
     """Waits for the main window and then for the empty image window its start opens, shown
     active: the start posts that step, and a key typed or a click made before it ran would reach
