@@ -240,20 +240,27 @@ void LoadAgainstLibrary(benchmark::State &state, const std::string &name,
   }
   std::vector<unsigned short> buffer(floating ? 0 : static_cast<size_t>(kW * kH));
   std::vector<float> floats(floating ? static_cast<size_t>(kW * kH) : 0);
-  const bench::MinTimes reference = bench::TimeReference(5, [&] {
+  const auto libraryRead = [&] {
     if (floating)
       LibraryRead(name, floats);
     else
       LibraryRead(name, buffer);
-  });
+  };
+  // The library's read is timed between the loads as well, so that a slower phase of a shared
+  // machine weighs on both.
+  bench::MinTimes reference = bench::TimeReference(2, libraryRead);
   bench::MinTimes own;
   bool loaded = true;
-  for (auto _ : state)
+  for (auto _ : state) {
     own.Time([&] {
       ImageFileIter it(settings, nullptr);
       loaded = LoadImageFile(it, name.c_str(), 0, true, FK_BINARY) && loaded;
       benchmark::DoNotOptimize(it.array);
     });
+    state.PauseTiming();
+    reference.Time(libraryRead);
+    state.ResumeTiming();
+  }
   if (!loaded)
     state.SkipWithError("LoadImageFile failed");
   bench::ReportAgainst(state, own, reference, "library");

@@ -245,10 +245,17 @@ bool CopyMosaicColumns(const PlaneGeometry &g, const CompactRawIter &c, const St
     };
     for (int32_t x = 0; x < w8; x += 8) {
 #if defined(__SSE2__)
+      // A band holds more rows than the processor follows streams, so each row's next line
+      // is asked for once the walk down the band enters its current one.
+      const bool fetch = x % 32 == 0;
       for (int32_t k = 0; k < n8; k += 8) {
         __m128i a[8];
-        for (int j = 0; j < 8; ++j)
-          a[j] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row0 + (k + j) * step + x));
+        for (int j = 0; j < 8; ++j) {
+          const uint16_t *at = row0 + (k + j) * step + x;
+          if (fetch)
+            _mm_prefetch(reinterpret_cast<const char *>(at + 32), _MM_HINT_T0);
+          a[j] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        }
         Transpose8(a);
         for (int i = 0; i < 8; ++i)
           StoreGrey8(g.At(x + i, y0 + k), levels8.Of(a[i], x + i));
