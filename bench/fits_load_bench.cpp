@@ -36,6 +36,7 @@
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
+#include "image/files/fits_tiles.h"
 
 #include "platform/dc.h"
 
@@ -727,5 +728,54 @@ void BM_FirstOpenFitsProcess(benchmark::State &state) {
   state.counters["start-up cpu s"] = Counter(Median(ownEmpty));
 }
 BENCHMARK(BM_FirstOpenFitsProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+// The library's Rice coder and decoder, exported though declared in its internal header only.
+extern "C" {
+int fits_rcomp_short(short a[], int nx, unsigned char *c, int clen, int nblock);
+int fits_rdecomp_short(unsigned char *c, int clen, unsigned short array[], int nx, int nblock);
+}
+
+namespace {
+
+// The Rice walk alone against the library's decoder, on the rows of the noisy frame each coded as
+// a tile of its own, the two timed in turns.
+void BM_FitsRiceWalk(benchmark::State &state) {
+  constexpr int kBlock = 32;
+  std::vector<std::vector<uint8_t>> streams;
+  std::vector<short> row(static_cast<size_t>(kW));
+  for (long y = 0; y < kH; ++y) {
+    for (long x = 0; x < kW; ++x)
+      row[static_cast<size_t>(x)] =
+          static_cast<short>(x * 7 + y * 13 + (x * 7919 + y * 104729) % 61 - 32768);
+    std::vector<uint8_t> c(static_cast<size_t>(kW) * 4);
+    const int n = fits_rcomp_short(row.data(), kW, c.data(), static_cast<int>(c.size()), kBlock);
+    if (n <= 0) {
+      state.SkipWithError("the library's coder failed");
+      return;
+    }
+    c.resize(static_cast<size_t>(n) + kRicePadding);
+    streams.push_back(std::move(c));
+  }
+  std::vector<int32_t> ours(static_cast<size_t>(kW));
+  std::vector<unsigned short> theirs(static_cast<size_t>(kW));
+  bench::MinTimes own, library;
+  for (auto _ : state) {
+    own.Time([&] {
+      for (auto &c : streams)
+        DecodeRiceTile(c.data(), c.size() - kRicePadding, kW, kBlock, 2, ours.data());
+    });
+    state.PauseTiming();
+    library.Time([&] {
+      for (auto &c : streams)
+        fits_rdecomp_short(c.data(), static_cast<int>(c.size() - kRicePadding), theirs.data(), kW,
+                           kBlock);
+    });
+    state.ResumeTiming();
+  }
+  bench::ReportAgainst(state, own, library, "library");
+}
+BENCHMARK(BM_FitsRiceWalk)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace
