@@ -1,5 +1,5 @@
-// The reader's own decoding of tile-compressed FITS images (Rice tiles of whole rows, gzip tiles
-// of any shape) against the library's: the input, a FITS file, is opened as the reader opens it,
+// The reader's own decoding of tile-compressed FITS images (Rice tiles of whole rows, gzip and
+// HCOMPRESS tiles of any shape) against the library's: the input, a FITS file, is opened as the reader opens it,
 // and where the reader takes the first image's tiles and decodes every one of them, the library
 // (the tiles checked first, as the reader checks them before the library reads any) must read
 // the same values. Any crash, difference, or tile the reader takes and the library fails to read

@@ -520,6 +520,11 @@ bool FitsReader::SizeIsPlausible() {
   return AllocateUpFront(decoded, available) || FrameDataComplete();
 }
 
+bool FitsReader::StreamsAreSound() {
+  return !OwnTiles() || tiles.CheckStreams(static_cast<int64_t>(frameInHdu) * layersPerFrame,
+                                           layersPerFrame) == TileRead::Done;
+}
+
 bool FitsReader::TilesAreSound() {
   if (hdu == 0 || tilesCheckedHdu != hdu) {
     // Tiles this decodes are checked as they are decoded. The library decompresses the

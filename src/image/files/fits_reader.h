@@ -96,6 +96,9 @@ public:
   // Whether the selected frame's data are in the file and can be read: the checks a read runs
   // before it allocates for the frame (its compressed tiles' included).
   bool SizeIsPlausible();
+  // For a description, which decodes nothing: the frame's HCOMPRESS streams that a load decodes
+  // here walked as their decoding checks them, as the library's road checks them beforehand.
+  bool StreamsAreSound();
   // Whether the selected frame can be read a band of rows at a time without CFITSIO
   // decompressing any tile more than about once.
   bool ReadsInBands();

@@ -522,9 +522,10 @@ bool FitsTiles::Take(fitsfile *file, FitsFileBytes &bytes) {
     return false;
   const FITSfile &hdu = *file->Fptr;
   const int type = hdu.compress_type;
-  const bool rice = type == RICE_1, gzip = type == GZIP_1 || type == GZIP_2;
+  const bool rice = type == RICE_1, gzip = type == GZIP_1 || type == GZIP_2,
+             hcompress = type == HCOMPRESS_1;
   // A column of descriptors to byte arrays, as writers make.
-  if (!(rice || gzip) || hdu.cn_compressed < 1 || hdu.cn_compressed > hdu.tfield || !hdu.tableptr ||
+  if (!(rice || gzip || hcompress) || hdu.cn_compressed < 1 || hdu.cn_compressed > hdu.tfield || !hdu.tableptr ||
       hdu.tableptr[hdu.cn_compressed - 1].tdatatype != -TBYTE || !TakeGeometry(hdu))
     return false;
   // Rice tiles of whole rows only: the library reads narrower ones in strips of little memory.
@@ -543,6 +544,8 @@ bool FitsTiles::Take(fitsfile *file, FitsFileBytes &bytes) {
   if (rice) {
     const int bp = hdu.rice_bytepix;
     kind_ = bp == 1 ? Kind::Byte : bp == 2 ? Kind::Short : Kind::Int;
+  } else if (hcompress) {
+    kind_ = Kind::Int;
   } else {
     const int bytes = GzipTileValueBytes(hdu);
     if (bytes == 0)
@@ -587,6 +590,9 @@ bool FitsTiles::Take(fitsfile *file, FitsFileBytes &bytes) {
                     : 0;
   blockSize_ = hdu.rice_blocksize;
   bytePix_ = hdu.rice_bytepix;
+  smooth_ = hdu.hcomp_smooth != 0;
+  // The library decodes wider images' tiles in 64-bit arithmetic.
+  wide_ = hdu.zbitpix != BYTE_IMG && hdu.zbitpix != SHORT_IMG;
   file_ = file;
   bytes_ = &bytes;
   return true;
@@ -607,6 +613,7 @@ void FitsTiles::Forget() {
   std::vector<uint8_t>().swap(shuffled_);
   std::vector<uint8_t>().swap(block_);
   std::vector<uint8_t>().swap(tile_);
+  hcompress_ = HcompressDecoder();
 }
 
 void FitsTiles::TilePlace(int64_t down, int64_t across, int64_t &start, int64_t &columns,
@@ -685,6 +692,22 @@ TileRead FitsTiles::LoadRice(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG 
   return ok ? TileRead::Done : TileRead::Damaged;
 }
 
+TileRead FitsTiles::LoadHcompress(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length) {
+  const size_t n = static_cast<size_t>(length);
+  try {
+    stream_.resize(n + kRicePadding);
+  } catch (const std::bad_alloc &) {
+    return TileRead::Damaged;
+  }
+  std::memset(stream_.data() + n, 0, kRicePadding);
+  if (bytes_->Read(static_cast<uint64_t>(at), stream_.data(), n) != n)
+    return TileRead::Damaged;
+  return hcompress_.Decode(stream_.data(), n, pixels, smooth_, wide_,
+                           reinterpret_cast<int32_t *>(to))
+             ? TileRead::Done
+             : TileRead::Damaged;
+}
+
 TileRead FitsTiles::LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length, bool raw) {
   const size_t n = static_cast<size_t>(length);
   const size_t size = static_cast<size_t>(pixels) * valueBytes_;
@@ -743,8 +766,14 @@ TileRead FitsTiles::DecodeTile(int64_t down, int64_t tile, uint8_t *to, bool &ra
   if (__builtin_add_overflow(hdu.datastart, hdu.heapstart, &heap) ||
       __builtin_add_overflow(heap, offset, &at) || at < 0)
     return TileRead::Damaged;
-  return compression_ == RICE_1 && !raw ? LoadRice(to, pixels, at, length)
-                                                    : LoadGzip(to, pixels, at, length, raw);
+  if (!to) // a check: only HCOMPRESS streams are walked
+    return compression_ == HCOMPRESS_1 && !raw ? LoadHcompress(nullptr, pixels, at, length)
+                                               : TileRead::Done;
+  if (raw)
+    return LoadGzip(to, pixels, at, length, true);
+  return compression_ == RICE_1        ? LoadRice(to, pixels, at, length)
+         : compression_ == HCOMPRESS_1 ? LoadHcompress(to, pixels, at, length)
+                                       : LoadGzip(to, pixels, at, length, false);
 }
 
 TileRead FitsTiles::Load(TileRow &row, int64_t tile) {
@@ -791,6 +820,20 @@ TileRead FitsTiles::DecodeLayers(int64_t layer, int64_t count) {
         return r;
       row->read = RowPixels(down); // not read by anyone: the first to give way
     }
+  return TileRead::Done;
+}
+
+TileRead FitsTiles::CheckStreams(int64_t layer, int64_t count) {
+  if (!file_ || layer < 0 || count < 0 || layer + count > layers_)
+    return TileRead::Damaged;
+  if (compression_ != HCOMPRESS_1)
+    return TileRead::Done;
+  for (int64_t tile = layer * tilesPerLayer_; tile < (layer + count) * tilesPerLayer_; ++tile) {
+    bool raw = false;
+    if (const TileRead r = DecodeTile(tile % tilesPerLayer_ / tilesAcross_, tile, nullptr, raw);
+        r != TileRead::Done)
+      return r;
+  }
   return TileRead::Done;
 }
 

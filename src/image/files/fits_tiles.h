@@ -1,8 +1,9 @@
 #pragma once
-// Tiles of a tile-compressed FITS image decoded here: RICE_1 tiles of whole rows, and GZIP_1 and
-// GZIP_2 tiles of any shape. The decoding is the check as well: a Rice walk refuses a tile whose
-// codes run past its bytes at the same point the tile check does, a gzip stream is inflated into
-// its tile's bytes and no further, and nothing of the tiles reaches CFITSIO, which would
+// Tiles of a tile-compressed FITS image decoded here: RICE_1 tiles of whole rows, and GZIP_1,
+// GZIP_2 and HCOMPRESS_1 tiles of any shape. The decoding is the check as well: a Rice walk
+// refuses a tile whose codes run past its bytes at the same point the tile check does, a gzip
+// stream is inflated into its tile's bytes and no further, an HCOMPRESS stream is refused where
+// the library's decoder would read past it, and nothing of the tiles reaches CFITSIO, which would
 // otherwise decode them again. Tiles are decoded a row of tiles at a time, as the reads reach
 // them, into a few rows kept from read to read: a row is decoded once when its pixel rows are
 // read once, and a load holds no copy of the whole layer. Tiles of whole columns are read a
@@ -13,6 +14,7 @@
 // integers, tiles kept in the old column of unquantised values) is left to the library.
 
 #include "base/array/large_buffer.h"
+#include "image/files/fits_hcompress.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +86,9 @@ public:
   // Decodes every tile of `count` layers from `layer` (counted over the HDU, 0-based); kept for
   // the reads unless the tiles hold whole columns.
   TileRead DecodeLayers(int64_t layer, int64_t count);
+  // Walks the HCOMPRESS streams of `count` layers from `layer` as their decoding would, keeping
+  // nothing: what a description of the frame checks of tiles that a load decodes here.
+  TileRead CheckStreams(int64_t layer, int64_t count);
   // n values from element `first` (1-based, over the whole HDU) as the library's read of V
   // (float or double) gives them with the scale currently set and undefined values as NaN.
   template <class V> TileRead ReadValues(LONGLONG first, LONGLONG n, V *out);
@@ -141,13 +146,15 @@ private:
   // Decodes tile `tile` (0-based over the HDU) into its place in `row` unless it is there.
   TileRead Load(TileRow &row, int64_t tile);
   TileRead LoadRice(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length);
+  TileRead LoadHcompress(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length);
   TileRead LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length, bool raw);
   // Where the tile `across` in the row of tiles `down` starts in its row's values, and its size.
   void TilePlace(int64_t down, int64_t across, int64_t &start, int64_t &columns,
                  int64_t &rows) const;
   // False when the tile's scale or null value cannot be read (a column of text).
   bool ScaleOf(TileRow::Stored &kept, int64_t tile, TileScale &s);
-  // Decodes tile `tile` of the row of tiles `down` into `to`, its values one after the other.
+  // Decodes tile `tile` of the row of tiles `down` into `to`, its values one after the other;
+  // with no `to`, only walks it where it is an HCOMPRESS stream.
   TileRead DecodeTile(int64_t down, int64_t tile, uint8_t *to, bool &raw);
   // A span's values as ReadValues (V) and ReadSamples (T) give them, to dest + span.to, the
   // span's rows `pitch` apart.
@@ -171,6 +178,7 @@ private:
   int64_t width_ = 0, height_ = 0, tileColumns_ = 1, tileRows_ = 1;
   int64_t tilesAcross_ = 1, tilesDown_ = 1, tilesPerLayer_ = 0, layers_ = 0, tiles_ = 0;
   int column_ = 0, gzipColumn_ = 0, blockSize_ = 0, bytePix_ = 0;
+  bool smooth_ = false, wide_ = false; // HCOMPRESS: smoothed; decoded in 64-bit arithmetic
   int scaleColumn_ = 0, zeroColumn_ = 0, nullColumn_ = 0; // 0: the keywords' (or none)
   double keyScale_ = 1, keyZero_ = 0;
   bool quantised_ = true;                    // lossless floats are not
@@ -183,4 +191,5 @@ private:
   std::vector<TileRow> rows_;
   std::vector<uint8_t> stream_, shuffled_, block_, tile_;
   GzipTileInflater inflater_;
+  HcompressDecoder hcompress_;
 };

@@ -64,7 +64,7 @@ bool FitsReadInfo(ImageFileIter &it, const char *name, int frame, int fd) {
     return false;
   // A frame the load refuses is not described as fine. The checks may have left the library
   // part of the frame's tiles; the next use opens the file afresh.
-  if (!reader->SizeIsPlausible()) {
+  if (!reader->SizeIsPlausible() || !reader->StreamsAreSound()) {
     it.SetError(kFitsReadError);
     DropFits(it);
     return false;

@@ -121,6 +121,7 @@ struct FitsSpec {
   int ditherSeed = 0;      // ZDITHER0 when set
   float quantizeLevel = 0; // the library's quantise level when set (negative: the step itself)
   float hcompressScale = 0; // HCOMPRESS's scale when set (lossy above 1)
+  bool hcompressSmooth = false;
 };
 
 template <class V> void WriteFitsFile(const std::string &name, const FitsSpec &spec, V values) {
@@ -144,6 +145,8 @@ template <class V> void WriteFitsFile(const std::string &name, const FitsSpec &s
       fits_set_dither_seed(f, spec.ditherSeed, &st);
     if (spec.hcompressScale != 0)
       fits_set_hcomp_scale(f, spec.hcompressScale, &st);
+    if (spec.hcompressSmooth)
+      fits_set_hcomp_smooth(f, 1, &st);
   }
   std::vector<long> axes = spec.axes;
   fits_create_img(f, spec.bitpix, static_cast<int>(axes.size()), axes.data(), &st);
