@@ -281,7 +281,9 @@ template <class T> T PlaneBit(int bit) {
 template <class T>
 void InsertNybbles(const uint8_t *nybbles, const Quadrant &q, T *a, int64_t stride, T v) {
   const int64_t blockColumns = (q.columns + 1) / 2, pairs = q.columns / 2;
-  const auto on = [v](unsigned n, int b) { return static_cast<T>(v & -static_cast<T>(n >> b & 1)); };
+  const auto on = [v](unsigned n, int b) {
+    return static_cast<T>(v & -static_cast<T>(n >> b & 1));
+  };
   for (int64_t r = 0; 2 * r < q.rows; ++r) {
     const uint8_t *row = nybbles + r * blockColumns;
     T *upper = a + 2 * r * stride;
@@ -546,9 +548,9 @@ bool DecodeValues(const uint8_t *bytes, size_t count, const HcompressHead &h, bo
     if (q.planes == 0)
       continue;
     T *a = values.data() + q.first;
-    const auto plane = [&](int bit, const uint8_t *nybbles, const std::vector<Cell> &cells) {
-      if (nybbles)
-        InsertNybbles(nybbles, q, a, h.columns, PlaneBit<T>(bit));
+    const auto plane = [&](int bit, const uint8_t *direct, const std::vector<Cell> &cells) {
+      if (direct)
+        InsertNybbles(direct, q, a, h.columns, PlaneBit<T>(bit));
       else
         InsertCells(cells, q, a, h.columns, PlaneBit<T>(bit));
     };

@@ -64,9 +64,9 @@ TEST(FitsHcompress, DecodesTheLibrarysStreamsValueForValue) {
   struct Shape {
     int rows, columns;
   };
-  const Shape shapes[] = {{1, 1},   {2, 2},   {1, 40},   {40, 1},     {3, 5},    {5, 3},
-                          {4, 4},   {16, 16}, {23, 37},  {100, 100},  {16, 2000}, {4, 600},
-                          {37, 4},  {64, 64}, {2, 2048}, {129, 130}};
+  const Shape shapes[] = {{1, 1},  {2, 2},   {1, 40},   {40, 1},    {3, 5},     {5, 3},
+                          {4, 4},  {16, 16}, {23, 37},  {100, 100}, {16, 2000}, {4, 600},
+                          {37, 4}, {64, 64}, {2, 2048}, {129, 130}};
   uint32_t seed = 777;
   const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
   struct Kind {
