@@ -90,8 +90,8 @@ void BM_HcompressTileDecode(benchmark::State &state) {
   const auto library = [&] {
     for (const std::vector<uint8_t> &cell : frame.cells) {
       int nx = 0, ny = 0, scale = 0, st = 0;
-      fits_hdecompress(const_cast<uint8_t *>(cell.data()), smooth, values.data(), &nx, &ny,
-                       &scale, &st);
+      fits_hdecompress(const_cast<uint8_t *>(cell.data()), smooth, values.data(), &nx, &ny, &scale,
+                       &st);
       benchmark::DoNotOptimize(values.data());
     }
   };
@@ -103,8 +103,8 @@ void BM_HcompressTileDecode(benchmark::State &state) {
   bool decoded = true;
   const auto ours = [&] {
     for (size_t k = 0; k < frame.cells.size(); ++k)
-      decoded = DecodeHcompressTile(frame.cells[k].data(), frame.counts[k], frame.pixels[k],
-                                    smooth, false, values.data()) &&
+      decoded = DecodeHcompressTile(frame.cells[k].data(), frame.counts[k], frame.pixels[k], smooth,
+                                    false, values.data()) &&
                 decoded;
     benchmark::DoNotOptimize(values.data());
   };

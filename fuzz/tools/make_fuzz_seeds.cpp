@@ -1275,6 +1275,49 @@ void RiceTileSeeds() {
     }
 }
 
+// Hcompress tiles as the library's coder writes them: 16-bit noise (planes written directly),
+// stars on a flat sky (quadtree planes), lossy ones smoothed, 32-bit ones for the 64-bit decoder,
+// odd sizes. The first byte asks for smoothing (1), the 64-bit decoder (2) and the tile's size
+// from the stream's header (4).
+void HcompressTileSeeds() {
+  struct Seed {
+    const char *name;
+    int rows, columns, scale;
+    bool smooth, wide, stars;
+  };
+  const Seed seeds[] = {{"16_noise", 32, 48, 0, false, false, false},
+                        {"16_stars", 64, 64, 0, false, false, true},
+                        {"16_scaled_smoothed", 40, 40, 4, true, false, false},
+                        {"16_odd", 23, 37, 0, false, false, false},
+                        {"32_wide", 32, 32, 0, false, true, false},
+                        {"32_wide_scaled_smoothed", 33, 20, 16, true, true, true}};
+  for (const Seed &s : seeds) {
+    const size_t n = static_cast<size_t>(s.rows) * static_cast<size_t>(s.columns);
+    std::vector<LONGLONG> values(n);
+    for (size_t i = 0; i < n; ++i) {
+      const LONGLONG noise = static_cast<LONGLONG>(i * 2654435761u >> 20) % 61;
+      values[i] = s.stars ? (i % 97 == 5 ? 30000 : 0) : 1000 + noise;
+      if (s.wide)
+        values[i] = values[i] * 40000 - 300000000;
+    }
+    Bytes stream(n * 16 + 1024);
+    long length = static_cast<long>(stream.size());
+    int st = 0;
+    char *to = reinterpret_cast<char *>(stream.data());
+    if (s.wide) {
+      fits_hcompress64(values.data(), s.rows, s.columns, s.scale, to, &length, &st);
+    } else {
+      std::vector<int> narrow(values.begin(), values.end());
+      fits_hcompress(narrow.data(), s.rows, s.columns, s.scale, to, &length, &st);
+    }
+    if (st)
+      continue;
+    Bytes seed{static_cast<uint8_t>(4 | (s.smooth ? 1 : 0) | (s.wide ? 2 : 0)), 0, 0, 0};
+    seed.insert(seed.end(), stream.begin(), stream.begin() + length);
+    Put("hcompress_tile_fuzz", std::string(s.name) + ".bin", seed);
+  }
+}
+
 // ---- file names stored in containers ----
 void FileNames() {
   const std::string path = Scratch("names.xdf");
@@ -1588,6 +1631,7 @@ int main(int argc, char **argv) {
   ThinHcompressSeeds();
   TileColumnSeeds();
   RiceTileSeeds();
+  HcompressTileSeeds();
   FileNames();
   DiagramRecords();
   PlotFiles();

@@ -281,7 +281,9 @@ template <class T> T PlaneBit(int bit) {
 template <class T>
 void InsertNybbles(const uint8_t *nybbles, const Quadrant &q, T *a, int64_t stride, T v) {
   const int64_t blockColumns = (q.columns + 1) / 2, pairs = q.columns / 2;
-  const auto on = [v](unsigned n, int b) { return static_cast<T>(v & -static_cast<T>(n >> b & 1)); };
+  const auto on = [v](unsigned n, int b) {
+    return static_cast<T>(v & -static_cast<T>(n >> b & 1));
+  };
   for (int64_t r = 0; 2 * r < q.rows; ++r) {
     const uint8_t *row = nybbles + r * blockColumns;
     T *upper = a + 2 * r * stride;
@@ -406,23 +408,32 @@ template <class T> T SmoothSlope(T hm, T h0, T hp, T d, T most) {
 }
 
 // The same for the cross term `d`, from the four diagonal means, the middle one and the level's
-// slopes.
+// slopes. The library's build picks each of its bounds by comparing the two candidates without the
+// term they share (the compiler cancels it, taking signed sums not to overflow); with values that
+// do overflow, that picks otherwise than comparing them whole, and this does as the build does.
 template <class T> T SmoothCross(T hmm, T hpm, T hmp, T hpp, T h0, T dx, T dy, T d, T most) {
-  const T want = Sub(Sub(Add(hpp, hmm), hmp), hpm);
-  const T x2 = Shl(dx, 1), y2 = Shl(dy, 1);
-  const T a = Sub(hpp, h0), b = Sub(h0, hpm), c = Sub(h0, hmp), e = Sub(hmm, h0), z{0};
-  const auto dmax = Shl(std::min(std::min(Sub(Sub(std::max(a, z), x2), y2),
-                                          Sub(Add(std::max(b, z), x2), y2)),
-                                 std::min(Add(Sub(std::max(c, z), x2), y2),
-                                          Add(Add(std::max(e, z), x2), y2))),
-                        4);
-  const auto dmin = Shl(std::max(std::max(Sub(Sub(std::min(a, z), x2), y2),
-                                          Sub(Add(std::min(b, z), x2), y2)),
-                                 std::max(Add(Sub(std::min(c, z), x2), y2),
-                                          Add(Add(std::min(e, z), x2), y2))),
-                        4);
+  const T x2 = Shl(dx, 1), y2 = Shl(dy, 1), z{0};
+  const T a = Sub(hpp, h0), b = Sub(h0, hpm), c = Sub(h0, hmp), e = Sub(hmm, h0);
+  // The candidates less the shared term, and the bound picked by `first` of them.
+  const auto pick = [](T p, T q, bool first, T shared) { return Add(first ? p : q, shared); };
+  const T y2neg = Sub(z, y2);
+  T p = Sub(std::max(a, z), x2);
+  T q = Add(std::max(b, z), x2);
+  const T upper1 = pick(p, q, p < q, y2neg);
+  T r = Sub(std::max(c, z), x2);
+  T t = Add(std::max(e, z), x2);
+  const T upper2 = pick(r, t, r < t, y2);
+  const T dmax = Shl(std::min(upper1, upper2), 4);
+  p = Sub(std::min(a, z), x2);
+  q = Add(std::min(b, z), x2);
+  const T lower1 = pick(p, q, p > q, y2neg);
+  r = Sub(std::min(c, z), x2);
+  t = Add(std::min(e, z), x2);
+  const T lower2 = pick(r, t, r > t, y2);
+  const T dmin = Shl(std::max(lower1, lower2), 4);
   if (!(dmin < dmax))
     return d;
+  const T want = Sub(Sub(Add(hpp, hmm), hmp), hpm);
   T s = Sub(std::max(std::min(want, dmax), dmin), Shl(d, 6));
   s = s >= 0 ? s >> 6 : Add(s, T{63}) >> 6;
   return Add(d, std::max(std::min(s, most), static_cast<T>(-most)));
@@ -537,9 +548,9 @@ bool DecodeValues(const uint8_t *bytes, size_t count, const HcompressHead &h, bo
     if (q.planes == 0)
       continue;
     T *a = values.data() + q.first;
-    const auto plane = [&](int bit, const uint8_t *nybbles, const std::vector<Cell> &cells) {
-      if (nybbles)
-        InsertNybbles(nybbles, q, a, h.columns, PlaneBit<T>(bit));
+    const auto plane = [&](int bit, const uint8_t *direct, const std::vector<Cell> &cells) {
+      if (direct)
+        InsertNybbles(direct, q, a, h.columns, PlaneBit<T>(bit));
       else
         InsertCells(cells, q, a, h.columns, PlaneBit<T>(bit));
     };

@@ -36,21 +36,13 @@ Stream LibraryHcompress(const std::vector<int64_t> &values, int rows, int column
   return coded;
 }
 
-// The library's decoding of a stream (one the tile check takes: the decoder is unsafe on others),
-// taken to ints as the library takes them; empty when it fails.
+// The library's decoding of a stream the tile check takes; empty when it fails.
 std::vector<int32_t> LibraryHdecompress(Stream s, int64_t pixels, bool smooth, bool wide) {
   s.resize(s.size() + kRicePadding, 0);
-  fits_init_cfitsio();
-  int nx = 0, ny = 0, scale = 0, st = 0;
   std::vector<int32_t> values(static_cast<size_t>(pixels));
-  if (wide) {
-    std::vector<LONGLONG> a(static_cast<size_t>(pixels));
-    fits_hdecompress64(s.data(), smooth, a.data(), &nx, &ny, &scale, &st);
-    std::memcpy(values.data(), a.data(), values.size() * sizeof(int32_t)); // packed in place
-  } else {
-    fits_hdecompress(s.data(), smooth, values.data(), &nx, &ny, &scale, &st);
-  }
-  return st == 0 ? values : std::vector<int32_t>();
+  return imagefiles_test::LibraryHdecompress(s.data(), smooth, wide, values)
+             ? values
+             : std::vector<int32_t>();
 }
 
 // Ours on a stream followed by its padding, as the reader hands it over; empty when refused.
@@ -72,9 +64,9 @@ TEST(FitsHcompress, DecodesTheLibrarysStreamsValueForValue) {
   struct Shape {
     int rows, columns;
   };
-  const Shape shapes[] = {{1, 1},   {2, 2},   {1, 40},   {40, 1},     {3, 5},    {5, 3},
-                          {4, 4},   {16, 16}, {23, 37},  {100, 100},  {16, 2000}, {4, 600},
-                          {37, 4},  {64, 64}, {2, 2048}, {129, 130}};
+  const Shape shapes[] = {{1, 1},  {2, 2},   {1, 40},   {40, 1},    {3, 5},     {5, 3},
+                          {4, 4},  {16, 16}, {23, 37},  {100, 100}, {16, 2000}, {4, 600},
+                          {37, 4}, {64, 64}, {2, 2048}, {129, 130}};
   uint32_t seed = 777;
   const auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
   struct Kind {
@@ -155,6 +147,26 @@ TEST(FitsHcompress, RefusesWhatTheLibraryFailsOnOrWouldReadPast) {
   }
   // The check alone leaves the magic number to the library's decoder, as it always did.
   EXPECT_TRUE(HcompressTileIsSound(badMagic.data(), badMagic.size(), 16));
+}
+
+TEST(FitsHcompress, SmoothingOverflowsAsTheLibrarysBuildDoes) {
+  // A sky's stream given a scale that makes its values overflow: smoothing then compares sums
+  // that wrapped, and the library's build compares some without a term they share.
+  std::vector<int64_t> values(40 * 40);
+  uint32_t seed = 99;
+  for (int64_t &v : values)
+    v = 1000 + (seed = seed * 1664525u + 1013904223u) % 200;
+  Stream s = LibraryHcompress(values, 40, 40, 0, false);
+  for (const uint32_t scale : {0x08000004u, 0x00400001u, 0x7FFFFFF0u}) {
+    for (int b = 0; b < 4; ++b)
+      s[10 + b] = static_cast<uint8_t>(scale >> (24 - 8 * b));
+    for (const bool wide : {false, true}) {
+      SCOPED_TRACE(std::to_string(scale) + (wide ? " wide" : ""));
+      const std::vector<int32_t> ours = OurHdecompress(s, 1600, true, wide);
+      ASSERT_FALSE(ours.empty());
+      EXPECT_EQ(ours, LibraryHdecompress(s, 1600, true, wide));
+    }
+  }
 }
 
 TEST(FitsHcompress, CraftedStreamsOverflowAsTheLibrarysBuildDoes) {

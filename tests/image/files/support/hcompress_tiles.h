@@ -1,12 +1,13 @@
 #pragma once
 // HCOMPRESS images made tile by tile, for tile shapes and streams the library's writer will not
-// make: tiles a pixel high or wide, streams cut short.
+// make: tiles a pixel high or wide, streams cut short; the library's decoding of a stream.
 
 #include <fitsio.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -26,6 +27,26 @@ inline std::vector<uint8_t> HcompressStream(uint32_t rows, uint32_t columns,
   s.insert(s.end(), planes.begin(), planes.end());
   s.insert(s.end(), bits);
   return s;
+}
+
+// The library's decoding of a stream into `values` (the tile's pixels), taken to ints as the
+// library takes them; false when it fails. Only for streams the tile check takes: the decoder
+// reads past the others.
+inline bool LibraryHdecompress(uint8_t *stream, bool smooth, bool wide,
+                               std::vector<int32_t> &values) {
+  // The decoder reports its failures under a lock it already holds: the library's set-up makes
+  // it one that may be taken again, as opening a file does.
+  static const int initialised = fits_init_cfitsio();
+  (void)initialised;
+  int nx = 0, ny = 0, scale = 0, st = 0;
+  if (wide) {
+    std::vector<LONGLONG> a(values.size());
+    fits_hdecompress64(stream, smooth, a.data(), &nx, &ny, &scale, &st);
+    std::memcpy(values.data(), a.data(), values.size() * sizeof(int32_t)); // packed in place
+  } else {
+    fits_hdecompress(stream, smooth, values.data(), &nx, &ny, &scale, &st);
+  }
+  return st == 0;
 }
 
 // Writes a 16-bit HCOMPRESS image whose every tile's cell holds `stream`; false when the
