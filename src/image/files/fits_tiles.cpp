@@ -668,17 +668,21 @@ TileRead FitsTiles::RowOf(int64_t layer, int64_t down, TileRow *&out) {
   return TileRead::Done;
 }
 
+bool FitsTiles::ReadPaddedStream(LONGLONG at, size_t n) {
+  try {
+    stream_.resize(n + kRicePadding);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+  std::memset(stream_.data() + n, 0, kRicePadding);
+  return bytes_->Read(static_cast<uint64_t>(at), stream_.data(), n) == n;
+}
+
 TileRead FitsTiles::LoadRice(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length) {
   if (static_cast<uint64_t>(length) > MaxRiceStreamBytes(pixels, blockSize_, bytePix_))
     return TileRead::Damaged;
   const size_t n = static_cast<size_t>(length);
-  try {
-    stream_.resize(n + kRicePadding);
-  } catch (const std::bad_alloc &) {
-    return TileRead::Damaged;
-  }
-  std::memset(stream_.data() + n, 0, kRicePadding);
-  if (bytes_->Read(static_cast<uint64_t>(at), stream_.data(), n) != n)
+  if (!ReadPaddedStream(at, n))
     return TileRead::Damaged;
   bool ok = false;
   if (kind_ == Kind::Byte)
@@ -694,13 +698,7 @@ TileRead FitsTiles::LoadRice(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG 
 
 TileRead FitsTiles::LoadHcompress(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length) {
   const size_t n = static_cast<size_t>(length);
-  try {
-    stream_.resize(n + kRicePadding);
-  } catch (const std::bad_alloc &) {
-    return TileRead::Damaged;
-  }
-  std::memset(stream_.data() + n, 0, kRicePadding);
-  if (bytes_->Read(static_cast<uint64_t>(at), stream_.data(), n) != n)
+  if (!ReadPaddedStream(at, n))
     return TileRead::Damaged;
   return hcompress_.Decode(stream_.data(), n, pixels, smooth_, wide_,
                            reinterpret_cast<int32_t *>(to))

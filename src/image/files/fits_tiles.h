@@ -145,6 +145,8 @@ private:
   int64_t RowPixels(int64_t down) const;
   // Decodes tile `tile` (0-based over the HDU) into its place in `row` unless it is there.
   TileRead Load(TileRow &row, int64_t tile);
+  // The cell of n bytes at `at` into stream_, followed by kRicePadding zero bytes.
+  bool ReadPaddedStream(LONGLONG at, size_t n);
   TileRead LoadRice(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length);
   TileRead LoadHcompress(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length);
   TileRead LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length, bool raw);
