@@ -1691,6 +1691,10 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
        {.bitpix = -32, .axes = {w, h}, .compression = GZIP_2, .tile = {1, h}}},
       {"gzip lossless float, tiles of a column",
        {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}, .lossless = true}},
+      {"HCOMPRESS 16-bit, tiles of 16 rows",
+       {.bitpix = 16, .axes = {w, h}, .compression = HCOMPRESS_1, .tile = {w, 16}}},
+      {"HCOMPRESS quantised float, rectangles",
+       {.bitpix = -32, .axes = {w, h}, .compression = HCOMPRESS_1, .tile = {500, 100}}},
   };
   // All written before any is read: a writer forked after a failed check would fail too. Written
   // once: each check's child runs the test again up to its check and finds them where the
