@@ -525,8 +525,9 @@ bool FitsTiles::Take(fitsfile *file, FitsFileBytes &bytes) {
   const bool rice = type == RICE_1, gzip = type == GZIP_1 || type == GZIP_2,
              hcompress = type == HCOMPRESS_1;
   // A column of descriptors to byte arrays, as writers make.
-  if (!(rice || gzip || hcompress) || hdu.cn_compressed < 1 || hdu.cn_compressed > hdu.tfield || !hdu.tableptr ||
-      hdu.tableptr[hdu.cn_compressed - 1].tdatatype != -TBYTE || !TakeGeometry(hdu))
+  if (!(rice || gzip || hcompress) || hdu.cn_compressed < 1 || hdu.cn_compressed > hdu.tfield ||
+      !hdu.tableptr || hdu.tableptr[hdu.cn_compressed - 1].tdatatype != -TBYTE ||
+      !TakeGeometry(hdu))
     return false;
   // Rice tiles of whole rows only: the library reads narrower ones in strips of little memory.
   if (rice && (hdu.rice_blocksize < 1 || tileColumns_ < width_))
