@@ -5,6 +5,7 @@
 
 #include "base/array/large_buffer.h"
 #include "image/decode/mosaic_decode.h"
+#include "image/files/fits_float_range.h"
 #include "image/files/fits_keys.h"
 #include "image/files/fits_size_limits.h"
 #include "image/files/fits_tile_check.h"
@@ -39,26 +40,6 @@ constexpr LONGLONG kValueRunPixels = LONGLONG{1} << 16;
 // enough that the values of a run are still in the cache when they are taken.
 constexpr LONGLONG kOwnTileRunPixels = LONGLONG{1} << 16;
 
-// A float frame whose largest value exceeds 1 by no more than this is a frame of 0..1 all the
-// same: processing leaves such traces above 1. Storing it lossily may add what its tiles can
-// move a value by (a quantisation step, and what HCOMPRESS adds), up to the bound (noise across
-// the whole range, quantised coarsely, has steps of 0.1).
-constexpr double kUnitSlack = 1.0 / 128;
-constexpr double kUnitSlackBound = 1.0 / 4;
-// HCOMPRESS discards what it was told is noise, so a coarse scale on a noisy frame lifts values
-// by a third of the range (fpack's -s 16). Where every step is fine, as a frame of 0..1 has them
-// and frames of larger values have not, that much is allowed up to this bound.
-constexpr double kFineStep = 1.0 / 64;
-constexpr double kUnitSlackHcompressBound = 1.0 / 2;
-// A frame whose values centre on 1 (a flat normalised to 1) is no frame of 0..1: its values above
-// 1 are its own, not traces of processing or what storage lifted. Of its values off 1 by more than
-// kUnitSlack about as many lie above as below, or none is off 1 so far; a frame of 0..1 has only a
-// few above (at most a fifteenth of those below in the lossy copies of real writers, normalised
-// flats at least nine tenths).
-constexpr int64_t kCentredBelowPerAbove = 4;
-// The 16-bit sample that 1 (the full range of floating-point data) becomes.
-constexpr uint16_t kUnitTop = 65534;
-
 template <class T> struct SampleType;
 template <> struct SampleType<uint16_t> { static constexpr int kCode = TUSHORT; };
 template <> struct SampleType<int16_t> { static constexpr int kCode = TSHORT; };
@@ -80,17 +61,9 @@ template <class F> auto WithValueType(int32_t bitpix, F f) {
   return bitpix == FLOAT_IMG ? f(float{}) : f(double{});
 }
 
-const char *const kFloatOverflowAuto =
-    "Überlauf beim Lesen von Float-Daten aus der FITS-Datei trotz automatischer Skalierung mit "
-    "0.0005 bzw. 1/(2^11)!\n\nBitte das RAW Gain manuell einstellen!";
-const char *const kFloatOverflow =
-    "Überlauf beim Lesen von Float-Daten aus der FITS-Datei!\n\nBitte RAW Gain ggf. manuell "
-    "einstellen!";
-const char *const kNegativeClipped = "Negative Werte wurden abgeschnitten beim Lesen der "
-                                     "FITS-Datei!\n\nBitte RAW Gain und Zero ggf. manuell "
-                                     "einstellen!";
+} // namespace
 
-double KeyOr(fitsfile *f, const char *key, double fallback) {
+double FitsKeyValue(fitsfile *f, const char *key, double fallback) {
   int st = 0;
   double v = fallback;
   if (Fits().readKey(f, TDOUBLE, key, &v, nullptr, &st))
@@ -98,194 +71,24 @@ double KeyOr(fitsfile *f, const char *key, double fallback) {
   return v;
 }
 
+namespace {
+
 // The bytes of the current HDU's data as its header gives them, without the padding; the
 // largest value when they do not fit 64 bits.
 uint64_t DataBytes(fitsfile *f) {
-  const double naxis = KeyOr(f, "NAXIS", 0.0);
+  const double naxis = FitsKeyValue(f, "NAXIS", 0.0);
   if (!(naxis >= 0 && naxis <= 999))
     return UINT64_MAX;
-  long double bytes = std::fabs(KeyOr(f, "BITPIX", 8.0)) / 8 * KeyOr(f, "GCOUNT", 1.0);
+  long double bytes = std::fabs(FitsKeyValue(f, "BITPIX", 8.0)) / 8 * FitsKeyValue(f, "GCOUNT", 1.0);
   long double values = naxis >= 1 ? 1 : 0;
   for (int k = 1; k <= static_cast<int>(naxis); ++k) {
     const std::string key = "NAXIS" + std::to_string(k);
-    values *= KeyOr(f, key.c_str(), 0.0);
+    values *= FitsKeyValue(f, key.c_str(), 0.0);
   }
-  bytes *= values + KeyOr(f, "PCOUNT", 0.0);
+  bytes *= values + FitsKeyValue(f, "PCOUNT", 0.0);
   if (!(bytes >= 0) || bytes >= static_cast<long double>(UINT64_MAX))
     return UINT64_MAX;
   return static_cast<uint64_t>(bytes);
-}
-
-// Where the tiles of one layer (a plane of the image, counted over all axes past the second) of
-// a tile-compressed image lie: a grid of `across` x `down` tiles of at most `width` x `height`
-// pixels, held by the table's rows `first` + 1 onwards, row by row of tiles.
-struct LayerTiles {
-  LONGLONG width = 1, height = 1, across = 1, down = 1, first = 0;
-
-  // False when the library's tile sizes make no grid.
-  static bool Of(const FITSfile &fh, LONGLONG layer, LayerTiles &t) {
-    if (fh.zndim < 2 || fh.zndim > MAX_COMPRESS_DIM)
-      return false;
-    LONGLONG counts[MAX_COMPRESS_DIM] = {};
-    for (int d = 0; d < fh.zndim; ++d) {
-      if (fh.tilesize[d] < 1 || fh.znaxis[d] < 1)
-        return false;
-      counts[d] = (fh.znaxis[d] - 1) / fh.tilesize[d] + 1;
-    }
-    t.width = std::min<LONGLONG>(fh.tilesize[0], fh.znaxis[0]);
-    t.height = std::min<LONGLONG>(fh.tilesize[1], fh.znaxis[1]);
-    t.across = counts[0];
-    t.down = counts[1];
-    LONGLONG stride = t.across * t.down, rest = layer;
-    t.first = 0;
-    for (int d = 2; d < fh.zndim; ++d) {
-      t.first += rest % fh.znaxis[d] / fh.tilesize[d] * stride;
-      rest /= fh.znaxis[d];
-      stride *= counts[d];
-    }
-    return rest == 0;
-  }
-  LONGLONG Count() const { return across * down; }
-};
-
-// The scan of a layer for the 0..1 test: its largest finite value as the file's scale makes it,
-// how many values lie off 1 by more than kUnitSlack above and below and, for a compressed layer,
-// which tiles hold a finite value. Stops at a value above `stop`.
-class UnitRangeScan {
-public:
-  UnitRangeScan(double scale, double zero, double stop, const LayerTiles *tiles)
-      : scale_(scale), zero_(zero), stop_(stop), tiles_(tiles) {
-    if (tiles)
-      finiteTiles_.assign(static_cast<size_t>(tiles->Count()), false);
-  }
-
-  // A piece of `rows` x `columns` values from stored row `row`, column `column`; false to stop.
-  template <class V>
-  bool Take(const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
-    for (LONGLONG r = 0; r < rows; ++r, values += columns) {
-      if (!tiles_) {
-        finite_ = Scan(values, columns) || finite_;
-      } else {
-        // Tile by tile along the row: the first from `column` to its tile's end.
-        const LONGLONG width = tiles_->width;
-        LONGLONG tile = (row + r) / tiles_->height * tiles_->across + column / width;
-        for (LONGLONG c = 0, end = std::min(columns, (column / width + 1) * width - column);
-             c < columns; c = end, end = std::min(columns, end + width), ++tile)
-          if (Scan(values + c, end - c)) {
-            finite_ = true;
-            finiteTiles_[static_cast<size_t>(tile)] = true;
-          }
-      }
-      if (largest_ > stop_)
-        return false;
-    }
-    return true;
-  }
-
-  // Whole columns [column, column + columns) of `rows` values each, column after column; false to
-  // stop.
-  template <class V>
-  bool TakeColumns(const V *values, LONGLONG column, LONGLONG columns, LONGLONG rows) {
-    for (LONGLONG c = 0; c < columns; ++c, values += rows) {
-      if (!tiles_) {
-        finite_ = Scan(values, rows) || finite_;
-      } else {
-        // Tile by tile down the column.
-        const LONGLONG across = (column + c) / tiles_->width;
-        for (LONGLONG r = 0; r < rows; r += tiles_->height)
-          if (Scan(values + r, std::min(tiles_->height, rows - r))) {
-            finite_ = true;
-            finiteTiles_[static_cast<size_t>(r / tiles_->height * tiles_->across + across)] = true;
-          }
-      }
-      if (largest_ > stop_)
-        return false;
-    }
-    return true;
-  }
-
-  bool Finite() const { return finite_; }
-  double Largest() const { return largest_; }
-  const std::vector<bool> &FiniteTiles() const { return finiteTiles_; }
-  bool CentresOnOne() const { return below_ <= kCentredBelowPerAbove * above_; }
-
-private:
-  // Takes n values into the largest; whether any is finite. Without branches: most frames are
-  // scanned whole.
-  template <class V> bool Scan(const V *values, LONGLONG n) {
-    double largest = largest_;
-    bool any = false;
-    LONGLONG k = 0;
-#if defined(__SSE2__)
-    // Unscaled floats, as 0..1 frames are mostly stored, four at a time: the largest finite
-    // value is the same in float.
-    if constexpr (std::is_same_v<V, float>) {
-      if (scale_ == 1.0 && zero_ == 0.0 && n >= 4) {
-        const __m128i magnitude = _mm_set1_epi32(0x7FFFFFFF), infinite = _mm_set1_epi32(0x7F800000);
-        const __m128 none = _mm_set1_ps(-std::numeric_limits<float>::infinity());
-        const __m128 high = _mm_set1_ps(static_cast<float>(kHigh)),
-                     low = _mm_set1_ps(static_cast<float>(kLow));
-        __m128 best = none;
-        __m128i finiteSeen = _mm_setzero_si128(), aboveCount = _mm_setzero_si128(),
-                belowCount = _mm_setzero_si128();
-        for (; k + 4 <= n; k += 4) {
-          const __m128 v = _mm_loadu_ps(values + k);
-          const __m128i finite =
-              _mm_cmplt_epi32(_mm_and_si128(_mm_castps_si128(v), magnitude), infinite);
-          finiteSeen = _mm_or_si128(finiteSeen, finite);
-          const __m128 mask = _mm_castsi128_ps(finite);
-          best = _mm_max_ps(best, _mm_or_ps(_mm_and_ps(mask, v), _mm_andnot_ps(mask, none)));
-          // Each lane's count less one where the value is off 1.
-          aboveCount =
-              _mm_add_epi32(aboveCount, _mm_castps_si128(_mm_and_ps(mask, _mm_cmpgt_ps(v, high))));
-          belowCount =
-              _mm_add_epi32(belowCount, _mm_castps_si128(_mm_and_ps(mask, _mm_cmplt_ps(v, low))));
-        }
-        alignas(16) float four[4];
-        _mm_store_ps(four, best);
-        for (const float f : four)
-          largest = std::max(largest, static_cast<double>(f));
-        any = _mm_movemask_epi8(finiteSeen) != 0;
-        alignas(16) int32_t counts[2][4];
-        _mm_store_si128(reinterpret_cast<__m128i *>(counts[0]), aboveCount);
-        _mm_store_si128(reinterpret_cast<__m128i *>(counts[1]), belowCount);
-        for (int lane = 0; lane < 4; ++lane) {
-          above_ -= counts[0][lane];
-          below_ -= counts[1][lane];
-        }
-      }
-    }
-#endif
-    int64_t above = 0, below = 0;
-    for (; k < n; ++k) {
-      const double v = static_cast<double>(values[k]) * scale_ + zero_;
-      const bool finite = std::fabs(v) <= std::numeric_limits<double>::max();
-      any |= finite;
-      largest = finite && v > largest ? v : largest;
-      above += finite && v > kHigh;
-      below += finite && v < kLow;
-    }
-    largest_ = largest;
-    above_ += above;
-    below_ += below;
-    return any;
-  }
-
-  static constexpr double kHigh = 1 + kUnitSlack, kLow = 1 - kUnitSlack; // as floats too
-  double scale_, zero_, stop_;
-  const LayerTiles *tiles_;
-  bool finite_ = false;
-  double largest_ = -std::numeric_limits<double>::infinity();
-  std::vector<bool> finiteTiles_;
-  int64_t above_ = 0, below_ = 0;
-};
-
-// What the inverse transform of an HCOMPRESS tile of scale `s` (in quantised units) can move a
-// value by. The coder rounds every coefficient to a multiple of s (half of s off at most) and the
-// decoder's smoothing moves one by at most half of s more; over the transform's levels such
-// errors add up to three quarters of s a pixel for each half s, and its rounding to two units.
-double HcompressLossUnits(int32_t s, bool smooth) {
-  return s > 1 ? (smooth ? 1.5 : 0.75) * s + 2 : 0;
 }
 
 } // namespace
@@ -667,163 +470,8 @@ bool FitsReader::FrameDataComplete() {
   });
 }
 
-FitsReader::Loss FitsReader::StorageLoss(LONGLONG first, const std::vector<bool> &finite) {
-  int st = 0;
-  if (!Fits().isCompressedImage(file, &st))
-    return {};
-  const FITSfile &fh = *file->Fptr;
-  const auto step = [](double v) { return std::isfinite(v) ? std::fabs(v) : 0.0; };
-  if (fh.cn_zscale == 0) // not quantised
-    return {};
-  const bool hcompress = fh.compress_type == HCOMPRESS_1;
-  const bool smooth = fh.hcomp_smooth != 0;
-  // A tile's own scale, in its stream after the magic number, width and height. A cell too short
-  // to hold it is no tile the library decodes.
-  const auto hcompressUnits = [&](LONGLONG row) {
-    constexpr LONGLONG kScaleAt = 11, kScaleBytes = 4;
-    unsigned char b[kScaleBytes] = {};
-    int anyNull = 0, cst = 0;
-    if (!hcompress || fh.cn_compressed < 1 ||
-        Fits().readColByt(file, fh.cn_compressed, row, kScaleAt, kScaleBytes, 0, b, &anyNull, &cst))
-      return 0.0;
-    const auto s = static_cast<int32_t>(uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 |
-                                        uint32_t{b[2]} << 8 | b[3]);
-    return HcompressLossUnits(s, smooth);
-  };
-  const auto count = static_cast<LONGLONG>(finite.size());
-  std::vector<double> scales(static_cast<size_t>(std::min<LONGLONG>(count, 4096)));
-  Loss largest;
-  for (LONGLONG t = 0; t < count; t += static_cast<LONGLONG>(scales.size())) {
-    const LONGLONG n = std::min<LONGLONG>(count - t, static_cast<LONGLONG>(scales.size()));
-    int anyNull = 0;
-    if (fh.cn_zscale < 0)
-      std::fill_n(scales.begin(), n, fh.zscale);
-    else if (Fits().readColDbl(file, fh.cn_zscale, first + t + 1, 1, n, 0.0, scales.data(),
-                               &anyNull, &st))
-      return largest;
-    for (LONGLONG k = 0; k < n; ++k)
-      if (finite[static_cast<size_t>(t + k)]) {
-        const double s = step(scales[static_cast<size_t>(k)]);
-        largest.step = std::max(largest.step, s);
-        largest.moved = std::max(largest.moved, s * (1 + hcompressUnits(first + t + k + 1)));
-      }
-  }
-  return largest;
-}
-
-struct FitsReader::UnitRangeTest {
-  LONGLONG layer = 0, width = 0;
-  double scale = 1;
-  bool compressed = false, quantised = false;
-  LayerTiles tiles;
-  std::optional<UnitRangeScan> scan;
-  std::vector<bool> fed; // per row of the layer
-  LONGLONG rowsFed = 0;
-  bool stopped = false; // a value above the scan's bound: no layer of 0..1
-  bool torn = false;    // a piece of part of a row: the rows fed no longer tell the layer
-  LONGLONG columnsFed = 0; // where it is fed whole columns, from the first on
-
-  template <class V> void TakeColumns(const V *values, LONGLONG column, LONGLONG columns) {
-    if (stopped || column != columnsFed)
-      return;
-    columnsFed += columns;
-    stopped = !scan->TakeColumns(values, column, columns, static_cast<LONGLONG>(fed.size()));
-  }
-
-  // Takes the rows of a piece not taken yet.
-  template <class V>
-  void Take(const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
-    if (column != 0 || columns != width) {
-      torn = true;
-      return;
-    }
-    for (LONGLONG r = 0; r < rows && !stopped;) {
-      if (fed[static_cast<size_t>(row + r)]) {
-        ++r;
-        continue;
-      }
-      LONGLONG end = r;
-      for (; end < rows && !fed[static_cast<size_t>(row + end)]; ++end)
-        fed[static_cast<size_t>(row + end)] = true;
-      rowsFed += end - r;
-      stopped = !scan->Take(values + r * columns, row + r, end - r, column, columns);
-      r = end;
-    }
-  }
-};
-
-bool FitsReader::StartUnitRange(LONGLONG layer, UnitRangeTest &u) {
-  // The file's own scale, applied here: the library scales the unquantised tiles of a quantised
-  // image by 1 whatever scale is set.
-  const double scale = KeyOr(file, "BSCALE", 1.0), zero = KeyOr(file, "BZERO", 0.0);
-  int st = 0;
-  if (!std::isfinite(scale) || scale == 0 || !std::isfinite(zero) ||
-      Fits().setBscale(file, 1.0, 0.0, &st))
-    return false;
-  // A compressed layer is judged by what the tiles holding its values may have added: a tile of
-  // undefined values alone tells nothing (its writer gives it a step of its own), nor do the tiles
-  // of other layers. Tiles stored lossless add nothing: which hold values is not needed.
-  u.layer = layer;
-  u.width = width;
-  u.scale = scale;
-  u.compressed = Fits().isCompressedImage(file, &st) != 0;
-  if (st || (u.compressed && !LayerTiles::Of(*file->Fptr, layer, u.tiles)))
-    return false;
-  u.quantised = u.compressed && file->Fptr->cn_zscale != 0;
-  u.scan.emplace(scale, zero, 1.0 + (u.compressed ? kUnitSlackHcompressBound : kUnitSlack),
-                 u.quantised ? &u.tiles : nullptr);
-  u.fed.assign(static_cast<size_t>(height), false);
-  return true;
-}
-
-bool FitsReader::FeedUnitRange(UnitRangeTest &u, LONGLONG firstRow, LONGLONG endRow) {
-  for (LONGLONG row = firstRow; row < endRow && !u.stopped && !u.torn;) {
-    if (u.fed[static_cast<size_t>(row)]) {
-      ++row;
-      continue;
-    }
-    LONGLONG end = row + 1;
-    while (end < endRow && !u.fed[static_cast<size_t>(end)])
-      ++end;
-    int st = 0;
-    const bool read = WithValueType(bitpix, [&](auto type) {
-      using V = decltype(type);
-      return ForEachValuePiece<V>(
-          u.layer, row, end, st,
-          [&](const V *values, LONGLONG r, LONGLONG rows, LONGLONG column, LONGLONG columns) {
-            u.Take(values, r, rows, column, columns);
-            return !u.stopped && !u.torn;
-          });
-    });
-    if (!read)
-      return false;
-    row = end;
-  }
-  return true;
-}
-
-bool FitsReader::FeedUnitColumns(UnitRangeTest &u, int32_t end, int32_t strip,
-                                 LargeVector<uint8_t> &scratch) {
-  LargeVector<uint8_t> samples;
-  try {
-    samples.resize(static_cast<size_t>(strip) * static_cast<size_t>(height) * 2);
-  } catch (...) {
-    return false;
-  }
-  while (!u.stopped && u.columnsFed < end) {
-    const auto c0 = static_cast<int32_t>(u.columnsFed);
-    bool over = false;
-    if (ReadColumns16(c0, std::min(end, c0 + strip), false,
-                      reinterpret_cast<uint16_t *>(samples.data()), over, &u,
-                      scratch) != TileRead::Done)
-      return false;
-  }
-  return true;
-}
-
 TileRead FitsReader::ReadColumns16(int32_t c0, int32_t c1, bool signedSamples, uint16_t *out,
-                                   bool &overflow, UnitRangeTest *feed,
-                                   LargeVector<uint8_t> &scratch) {
+                                   bool &overflow, LargeVector<uint8_t> &scratch) {
   overflow = false;
   const int64_t layer = static_cast<int64_t>(frameInHdu) * layersPerFrame;
   const size_t n = static_cast<size_t>(c1 - c0) * static_cast<size_t>(height);
@@ -848,8 +496,6 @@ TileRead FitsReader::ReadColumns16(int32_t c0, int32_t c1, bool signedSamples, u
     const TileRead read = tiles.ReadColumnValues(layer, c0, c1, values);
     if (read != TileRead::Done)
       return read;
-    if (feed)
-      feed->TakeColumns(values, c0, c1 - c0);
     overflow = signedSamples
                    ? ValuesToSamples(values, n, scale, zero, reinterpret_cast<int16_t *>(out))
                    : ValuesToSamples(values, n, scale, zero, out);
@@ -870,43 +516,87 @@ int32_t FitsReader::ColumnStrip() const {
       std::min<int64_t>(width, std::max<int64_t>(1, columns / tileColumns) * tileColumns));
 }
 
-bool FitsReader::UnitRangeVerdict(UnitRangeTest &u) {
-  const UnitRangeScan &scan = *u.scan;
-  if (!scan.Finite())
-    return false;
-  const double above = scan.Largest() - 1.0;
-  if (above <= 0)
-    return true;
-  // A frame centred on 1 gets no margin above 1: its values there are its own. A lossy copy of
-  // it only what its quantisation moved a value by.
-  if (scan.CentresOnOne())
-    return u.quantised && above <= std::min(StorageLoss(u.tiles.first, scan.FiniteTiles()).step *
-                                                std::fabs(u.scale),
-                                            kUnitSlackBound);
-  if (above <= kUnitSlack)
-    return true;
-  if (!u.compressed)
-    return false;
-  const Loss loss = StorageLoss(u.tiles.first, scan.FiniteTiles());
-  const double bound =
-      loss.step * std::fabs(u.scale) <= kFineStep ? kUnitSlackHcompressBound : kUnitSlackBound;
-  return above <= std::min(kUnitSlack + loss.moved * std::fabs(u.scale), bound);
-}
-
-bool FitsReader::LayerInUnitRange(LONGLONG layer) {
-  UnitRangeTest u;
-  if (!StartUnitRange(layer, u))
-    return false;
+double FitsReader::LayerLargest(LONGLONG layer) {
+  // The file's own scale, applied here: the library scales the unquantised tiles of a quantised
+  // image by 1 whatever scale is set.
+  const double scale = FitsKeyValue(file, "BSCALE", 1.0), zero = FitsKeyValue(file, "BZERO", 0.0);
   int st = 0;
+  if (!std::isfinite(scale) || scale == 0 || !std::isfinite(zero) ||
+      Fits().setBscale(file, 1.0, 0.0, &st))
+    return std::numeric_limits<double>::quiet_NaN();
+  LargestValue largest(scale, zero);
   const bool read = WithValueType(bitpix, [&](auto type) {
     using V = decltype(type);
-    return ForEachValuePiece<V>(
-        layer, 0, height, st,
-        [&](const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
-          return u.scan->Take(values, row, rows, column, columns);
-        });
+    return ForEachValuePiece<V>(layer, 0, height, st,
+                                [&](const V *values, LONGLONG, LONGLONG rows, LONGLONG,
+                                    LONGLONG columns) {
+                                  largest.Take(values, static_cast<size_t>(rows * columns));
+                                  return largest.Largest() < kFloatValuesFrom;
+                                });
   });
-  return read && UnitRangeVerdict(u);
+  return read ? largest.Largest() : std::numeric_limits<double>::quiet_NaN();
+}
+
+SmallRangeRead FitsReader::ReadSmallRange(bool byColumns, int32_t strip,
+                                          std::optional<SmallRangeSamples> &samples) {
+  const double scale = FitsKeyValue(file, "BSCALE", 1.0), zero = FitsKeyValue(file, "BZERO", 0.0);
+  int st = 0;
+  if (!std::isfinite(scale) || scale == 0 || !std::isfinite(zero))
+    return SmallRangeRead::Values;
+  if (Fits().setBscale(file, 1.0, 0.0, &st))
+    return SmallRangeRead::Failed;
+  const LONGLONG layer = frameInHdu, w = width, h = height;
+  samples.emplace(scale, zero);
+  if (!samples->Allocate(static_cast<size_t>(w) * static_cast<size_t>(h)))
+    return SmallRangeRead::NoMemory;
+  bool small = true;
+  const SmallRangeRead r = WithValueType(bitpix, [&](auto type) {
+    using V = decltype(type);
+    if (byColumns) {
+      // Strips of whole columns, each column's values after the last's, as they are decoded.
+      LargeVector<V> values;
+      try {
+        values.resize(static_cast<size_t>(strip) * static_cast<size_t>(h));
+      } catch (...) {
+        return SmallRangeRead::NoMemory;
+      }
+      for (LONGLONG c0 = 0; c0 < w && small; c0 += strip) {
+        const LONGLONG c1 = std::min(w, c0 + strip);
+        const TileRead read = tiles.ReadColumnValues(layer, static_cast<int32_t>(c0),
+                                                     static_cast<int32_t>(c1), values.data());
+        if (read == TileRead::NotHandled) {
+          // A tile the library decodes: the frame is read by rows instead.
+          if (!LeaveOwnTiles())
+            return SmallRangeRead::Failed;
+          byColumns = false;
+          break;
+        }
+        if (read != TileRead::Done)
+          return SmallRangeRead::Failed;
+        small = samples->Take(values.data(), static_cast<size_t>((c1 - c0) * h),
+                              static_cast<size_t>(c0 * h));
+      }
+      if (byColumns)
+        return SmallRangeRead::ByColumns;
+    }
+    const bool read = ForEachValuePiece<V>(
+        layer, 0, h, st,
+        [&](const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
+          for (LONGLONG r = 0; r < rows && small; r += columns == w ? rows : 1)
+            small = samples->Take(values + r * columns,
+                                  static_cast<size_t>(columns == w ? rows * w : columns),
+                                  static_cast<size_t>((row + r) * w + column));
+          return small;
+        });
+    return read ? SmallRangeRead::ByRows : SmallRangeRead::Failed;
+  });
+  if (r == SmallRangeRead::Failed || r == SmallRangeRead::NoMemory)
+    return r;
+  if (!small) {
+    samples.reset();
+    return SmallRangeRead::Values;
+  }
+  return r;
 }
 
 template <class T>
@@ -966,8 +656,6 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
     return ForEachValuePiece<V>(
         layer, firstRow, endRow, status,
         [&](const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
-          if (unitFeed && unitFeed->layer == layer)
-            unitFeed->Take(values, row, rows, column, columns);
           if (asStored &&
               std::any_of(values, values + rows * columns, [](V v) { return v != v; })) {
             stored.assign(values, values + rows * columns);
@@ -991,6 +679,9 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
   Fits().setBscale(file, scale, zero, &st);
   return status == 0;
 }
+
+// The bytes of 8-bit colour frames are read by the frame's steps.
+template bool FitsReader::ReadSamples(LONGLONG, LONGLONG, uint8_t *, bool &);
 
 bool FitsReader::ReadLayer16(int32_t layer, bool signedSamples, uint16_t *out, bool &overflow) {
   return ReadRows16(layer, 0, height, signedSamples, out, overflow);
@@ -1030,7 +721,7 @@ bool FitsReader::ReadsInBands() {
   // A band starts and ends inside a tile at most: tiles of a few rows are decompressed about
   // once, taller ones would be decompressed for every band they overlap. Tiles are a row high
   // unless ZTILE2 tells otherwise.
-  const double tileRows = KeyOr(file, "ZTILE2", 1.0);
+  const double tileRows = FitsKeyValue(file, "ZTILE2", 1.0);
   return OwnTiles() || (tileRows >= 1 && tileRows <= kPlaneBandRows / 8);
 }
 
@@ -1059,329 +750,6 @@ bool FitsReader::FailRead(ImageFileIter &it) {
   OpenLibrary();
   status = keep;
   return false;
-}
-
-bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
-  const uint32_t textBefore = it.description ? it.description->Length() : 0;
-  const int32_t judgedFrame = std::exchange(unitRangeFrame, -1);
-  if (!ReadHeader(n, it))
-    return false;
-  const int32_t w = width, h = height, p = layersPerFrame;
-  const int64_t count = static_cast<int64_t>(w) * h;
-  const bool floating = bitpix < 0;
-  const bool sixteen = want16 || p == 1 || bitpix > 8 || floating;
-  const bool flip = FirstRowIsTop(it.fitsFlip != 0);
-  const uint16_t options = it.decoding.rawOptions;
-  const bool signedSamples = (options & DsRawSigned16) != 0;
-  const double G = it.decoding.levelGain, O = it.decoding.zeroOffset;
-
-  if (!SizeIsPlausible()) {
-    it.SetError(kFitsReadError);
-    return FailRead(it);
-  }
-
-  // A single float layer whose values lie in 0..1, as some programs write their frames, is
-  // scaled as a colour frame is: cut towards zero as it stands, it would come in black. Small
-  // negatives, which calibration leaves in such frames, are clipped to 0 without a word, as
-  // they are without the scale.
-  //
-  // Tiles decoded here are not decoded twice for it: the first rows tell most frames of other
-  // values at once, and a frame that may be of 0..1 is read as one, the test fed by the read
-  // itself; should the whole frame say otherwise, it is read again.
-  //
-  // Tiles decoded here that hold whole columns (tiles of a column, say) go into a grey picture a
-  // strip of columns at a time: each band of rows would need every tile, decoded and kept. Their
-  // first strip stands for the first rows.
-  const bool byColumns = p == 1 && OwnTiles() && tiles.WholeColumns() && SampleColumnsSuffice(it);
-  const int32_t strip = byColumns ? ColumnStrip() : 0;
-  LargeVector<uint8_t> columnValues;
-  UnitRangeTest guess;
-  bool unitRange = false, guessed = false;
-  if (p == 1 && floating) {
-    if (judgedFrame == n) {
-      unitRange = unitRangeOfFrame;
-    } else if (!OwnTiles()) {
-      unitRange = LayerInUnitRange(frameInHdu);
-    } else if (byColumns) {
-      guessed = StartUnitRange(frameInHdu, guess) &&
-                FeedUnitColumns(guess, std::min(w, strip), strip, columnValues) && !guess.stopped;
-      unitRange = guessed;
-    } else if (StartUnitRange(frameInHdu, guess) &&
-               FeedUnitRange(guess, 0, std::min<LONGLONG>(h, kOwnTileRunPixels / w + 1))) {
-      guessed = !guess.stopped && !guess.torn;
-      unitRange = guessed || (guess.torn && LayerInUnitRange(frameInHdu));
-    }
-  }
-  struct Feeding {
-    UnitRangeTest *&feed;
-    ~Feeding() { feed = nullptr; }
-  } feeding{unitFeed};
-  if (guessed)
-    unitFeed = &guess;
-
-  double Z = 0;
-  if (bitpix >= 1) {
-    const double z = KeyOr(file, "BZERO", 0.0);
-    if (z == std::ldexp(1.0, bitpix - 1))
-      Z = z;
-  }
-  bool scaleSet = false;
-  double S = 1, T = 0;
-  if (bitpix > 16 || floating) {
-    const double R = floating ? 1.0 : std::ldexp(1.0, bitpix) - 1.0;
-    // The target holds 16-bit words whenever such data are read, so the range is 16 bits.
-    const double K = (sixteen ? kUnitTop : 254.0) / R;
-    if (p != 1) {
-      S = G * K;
-      T = (Z - O / K) * S;
-      scaleSet = true;
-    } else if (unitRange) { // gain and offset are the decoding's
-      // The file's scale gives the values in 0..1; this one takes them on to 0..K.
-      S = K * KeyOr(file, "BSCALE", 1.0);
-      T = K * KeyOr(file, "BZERO", 0.0);
-      scaleSet = true;
-    }
-  } else if (p > 1 && (signedSamples || G != 1.0 || static_cast<int32_t>(O) != 0)) {
-    S = G;
-    T = (Z - O) * G;
-    scaleSet = true;
-  }
-  // An offset that lifts negative samples of a single layer has to be added while reading,
-  // before the samples are clipped to 0; the decoding then must not add it again.
-  const bool liftWhileReading =
-      p == 1 && !floating && bitpix <= 16 && !signedSamples && static_cast<int32_t>(O) < 0;
-  if (liftWhileReading) {
-    S = 1;
-    T = Z - static_cast<int32_t>(O);
-    scaleSet = true;
-  }
-  struct RestoreOffset {
-    ImageFileIter &it;
-    double offset;
-    bool on;
-    ~RestoreOffset() {
-      if (on)
-        it.decoding.zeroOffset = offset;
-    }
-  } restore{it, O, liftWhileReading};
-  if (liftWhileReading)
-    it.decoding.zeroOffset = O - static_cast<int32_t>(O);
-  // Without a scale of its own the file's applies: one set for an earlier frame of this HDU
-  // must not linger.
-  const double scale = scaleSet ? S : KeyOr(file, "BSCALE", 1.0);
-  const double zero = scaleSet ? T : KeyOr(file, "BZERO", 0.0);
-  status = 0;
-  if (!Fits().setBscale(file, scale, zero, &status) && storedWords && Fits().readBytes &&
-      Fits().moveToByte && bitpix == 16 && scale == 1.0 && (zero == 0.0 || zero == 32768.0)) {
-    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
-    int st = 0;
-    // Only a data unit the file holds whole, with its padding: the stored words are read in
-    // bands, and the library loads a short last band's record whole.
-    if (!Fits().isCompressedImage(file, &st) && !st &&
-        !Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &st) &&
-        static_cast<uint64_t>(dataEnd) <= fileSize) {
-      wordsStart = dataStart;
-      wordsZero = static_cast<int32_t>(zero);
-    }
-  }
-  status = 0;
-
-  Arr2DIter target;
-  if (p > 1 && !it.PrepareTarget(w, h, sixteen, &target, sixteen && p == 3))
-    return false;
-  const PlaneGeometry g = p > 1 ? PlaneGeometry::Of(target) : PlaneGeometry{};
-
-  // A single layer that needs no step over the whole frame is read a band of rows at a time
-  // and each band decoded while it is in the cache: no buffer of the whole frame.
-  const bool bands = !byColumns && p == 1 && SampleBandsSuffice(it) && ReadsInBands();
-  const int32_t chunkRows = bands ? SampleChunkRows() : 0;
-  LargeVector<uint16_t> samples; // filled completely by the library's read
-  LargeVector<uint8_t> bytes;
-  try {
-    if (byColumns)
-      samples.resize(static_cast<size_t>(strip) * static_cast<size_t>(h));
-    else if (bands)
-      samples.resize(static_cast<size_t>(std::min(h, chunkRows)) * static_cast<size_t>(w));
-    else if (sixteen)
-      samples.resize(static_cast<size_t>(count));
-    else
-      bytes.resize(static_cast<size_t>(count));
-  } catch (...) {
-    it.SetOutOfMemory();
-    it.ReleaseSource();
-    return false;
-  }
-
-  const int32_t lastLayer = sixteen ? std::min(p - 1, 3) : (p == 2 ? 0 : std::min(p - 1, 2));
-  bool overflowed = false, failed = false, decoded = false, leftToLibrary = false;
-  int32_t smallest = 0;
-  for (int32_t i = 0; i <= lastLayer && !failed; ++i) {
-    bool overflow = false;
-    if (bands || byColumns) {
-      // Read with the decoding below.
-    } else if (sixteen) {
-      failed = !ReadLayer16(i, signedSamples, samples.data(), overflow);
-    } else {
-      const LONGLONG first = count * (static_cast<LONGLONG>(frameInHdu) * p + i) + 1;
-      failed = !ReadSamples(first, count, bytes.data(), overflow);
-    }
-    if (failed)
-      break;
-    if (overflow && !(options & DsRawNoOverflowReport))
-      overflowed = true;
-    // Samples of a 0..1 frame above 1 are clipped to what 1 gives.
-    auto samplesRead = [&](uint16_t *s, int64_t n) {
-      if (signedSamples)
-        for (int64_t k = 0; k < n; ++k)
-          smallest = std::min<int32_t>(smallest, static_cast<int16_t>(s[k]));
-      else if (unitRange)
-        ClipSamplesAbove(s, static_cast<size_t>(n), kUnitTop);
-    };
-    if (sixteen && !bands && !byColumns)
-      samplesRead(samples.data(), count);
-
-    if (p == 1) {
-      // The decoder takes the code of the first stored row and walks the rows itself; the code
-      // it leaves is turned to the first row of the image it made.
-      if (byColumns) {
-        bool readFailed = false;
-        const SampleColumnReader columns = [&](int32_t first, int32_t end) -> const uint16_t * {
-          bool over = false;
-          const TileRead r = end - first > strip
-                                 ? TileRead::Damaged
-                                 : ReadColumns16(first, end, signedSamples, samples.data(), over,
-                                                 guessed ? &guess : nullptr, columnValues);
-          if (r != TileRead::Done) {
-            readFailed = true;
-            leftToLibrary = r == TileRead::NotHandled;
-            return nullptr;
-          }
-          if (over && !(options & DsRawNoOverflowReport))
-            overflowed = true;
-          samplesRead(samples.data(), static_cast<int64_t>(end - first) * h);
-          return samples.data();
-        };
-        decoded = DecodeSampleColumns(&it, columns, strip, w, h, flip, flip, it.mosaicCode);
-        if (readFailed && !leftToLibrary)
-          it.SetError(kFitsReadError);
-      } else if (bands) {
-        bool readFailed = false;
-        // Rows [c0, c1) are in `samples`; a chunk of several bands is read towards where the
-        // bands go (down the file, or up it for a picture stored bottom up).
-        int32_t c0 = 0, c1 = 0, lastFirst = -1;
-        const SampleRowReader rows = [&](int32_t first, int32_t end) -> const uint16_t * {
-          if (first < c0 || end > c1) {
-            const bool upwards = lastFirst >= 0 && first < lastFirst;
-            c0 = upwards ? std::max(0, end - chunkRows) : first;
-            c1 = upwards ? end : std::min(h, first + chunkRows);
-            bool over = false;
-            if (first < c0 || end > c1 ||
-                static_cast<size_t>(c1 - c0) * static_cast<size_t>(w) > samples.size() ||
-                !ReadRows16(0, c0, c1, signedSamples, samples.data(), over)) {
-              readFailed = true;
-              c0 = c1 = 0;
-              return nullptr;
-            }
-            if (over && !(options & DsRawNoOverflowReport))
-              overflowed = true;
-            samplesRead(samples.data(), static_cast<int64_t>(c1 - c0) * w);
-          }
-          lastFirst = first;
-          return samples.data() + static_cast<size_t>(first - c0) * static_cast<size_t>(w);
-        };
-        decoded = DecodeSampleBands(&it, rows, w, h, flip, flip, it.mosaicCode, 0, want16);
-        if (readFailed) // not the decoding's message of memory
-          it.SetError(kFitsReadError);
-      } else {
-        decoded =
-            DecodeSampleBuffer(&it, samples.data(), w, h, flip, flip, it.mosaicCode, 0, want16);
-      }
-      if (!decoded)
-        failed = true;
-      else if (flip && it.mosaicCode >= 0 && !(h & 1))
-        it.mosaicCode ^= 2;
-    } else if (sixteen) {
-      const uint16_t *s = samples.data();
-      if (p == 2 && i == 0)
-        ForEachPlanePixel(g, flip, w, [s](char *px, int64_t k) { dRGB16::Grey(s[k]).Store(px); });
-      else
-        ForEachPlanePixel(g, flip, w, [s, word = p == 2 ? 3 : i](char *px, int64_t k) {
-          SetdRGB16Word(px, word, s[k]);
-        });
-    } else {
-      const uint8_t *s = bytes.data();
-      if (p == 2)
-        ForEachPlanePixel(g, flip, w, [s](char *px, int64_t k) {
-          px[0] = px[1] = px[2] = static_cast<char>(s[k]);
-        });
-      else
-        ForEachPlanePixel(
-            g, flip, w, [s, at = 2 - i](char *px, int64_t k) { px[at] = static_cast<char>(s[k]); });
-    }
-    status = 0;
-  }
-
-  unitFeed = nullptr;
-  if (leftToLibrary && LeaveOwnTiles()) {
-    // A tile this does not decode: the library reads the frame.
-    if (it.description)
-      it.description->Mid(0, static_cast<int32_t>(textBefore));
-    LargeVector<uint16_t>().swap(samples);
-    return ReadFrame(n, want16, it);
-  }
-  if (guessed && !failed) {
-    // Rows the read did not need (a crop's) are fed as well: the verdict is the whole frame's.
-    if (byColumns ? !FeedUnitColumns(guess, w, strip, columnValues)
-                  : !guess.torn && !FeedUnitRange(guess, 0, h))
-      failed = true;
-    const bool whole =
-        !failed && !guess.torn && (guess.stopped || guess.rowsFed == h || guess.columnsFed == w);
-    const bool verdict = whole ? UnitRangeVerdict(guess) : !failed && LayerInUnitRange(frameInHdu);
-    if (!failed && verdict != unitRange) {
-      if (it.description)
-        it.description->Mid(0, static_cast<int32_t>(textBefore));
-      unitRangeFrame = n;
-      unitRangeOfFrame = verdict;
-      LargeVector<uint16_t>().swap(samples);
-      tiles.Forget();
-      return ReadFrame(n, want16, it);
-    }
-  }
-  if (failed) {
-    if (!it.HasMessage())
-      it.SetError(kFitsReadError);
-    status = status ? status : -1;
-    return FailRead(it);
-  }
-  if (signedSamples) {
-    it.signedOffset = static_cast<int16_t>(-smallest);
-    if (bitpix != 16)
-      it.decoding.rawOptions &= static_cast<uint16_t>(~DsRawSigned16);
-  } else if (overflowed && !unitRange) {
-    if (floating)
-      it.SetMessageOnce(2, (G == 1.0 && O == 0.0) ? kFloatOverflowAuto : kFloatOverflow);
-    else {
-      it.SetMessageOnce(1, kNegativeClipped);
-      it.loadStatus |= 1;
-    }
-  }
-  if (p > 1) {
-    if (flip && it.mosaicCode >= 0 && !(h & 1))
-      it.mosaicCode ^= 2;
-    it.channels = p;
-    it.hasAlpha = sixteen && (p > 3 || p == 2) ? 1 : 0;
-  }
-  it.bitsPerSample = bitpix;
-  if (it.description) {
-    if (scaleSet) {
-      it.description->AppendFormat(64, "\r\nApplied: BSCALE=%.5g", S);
-      it.description->AppendFormat(64, ", BZERO=%f\r\n", T);
-    }
-    if (flip)
-      it.description->AppendN("Vertical Flip\r\n", 15);
-  }
-  tiles.Forget();
-  return p == 1;
 }
 
 int32_t CountFitsFrames(const char *name, int fd) {

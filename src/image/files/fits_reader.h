@@ -5,9 +5,11 @@
 
 #include "image/decode/load_context.h"
 #include "image/files/fits_file_bytes.h"
+#include "image/files/fits_float_range.h"
 #include "image/files/fits_tiles.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,12 @@ inline constexpr const char *kFitsReadError = "Fehler beim Lesen der FITS-Datei"
 // Layers that make one frame of an HDU with p layers, and the frames of that HDU.
 int32_t FitsLayersPerFrame(int32_t layers);
 int32_t FitsFramesOfLayers(int32_t layers);
+
+// A header key's value as a double; `fallback` where it is missing or no number.
+double FitsKeyValue(fitsfile *f, const char *key, double fallback);
+
+// How ReadSmallRange ended.
+enum class SmallRangeRead { ByRows, ByColumns, Values, Failed, NoMemory };
 
 class FitsReader : public OpenImageReader {
 public:
@@ -121,37 +129,34 @@ private:
   int32_t SampleChunkRows();
   // Whether the compressed data of the selected frame decode completely.
   bool FrameDataComplete();
-  // Whether layer `layer` of the current HDU (counted over the whole HDU), as the file's scale
-  // makes its values, holds a finite one and none above 1 (plus what processing and storing
-  // add, which a frame whose values centre on 1 does not get) that is finite. Leaves the
-  // library's scale at 1 and 0.
-  bool LayerInUnitRange(LONGLONG layer);
-  // The same test in steps: started (false: the layer is no layer of 0..1, whatever its values),
-  // fed the layer's values a piece at a time (by the frame's own read, say), and decided.
-  struct UnitRangeTest;
-  bool StartUnitRange(LONGLONG layer, UnitRangeTest &u);
-  // Feeds the rows of [firstRow, endRow) not fed yet; false when a read failed.
-  bool FeedUnitRange(UnitRangeTest &u, LONGLONG firstRow, LONGLONG endRow);
-  // Feeds whole columns, from the first not fed yet to `end`, read a strip of `strip` columns at
-  // a time into `scratch`; false when a read failed.
-  bool FeedUnitColumns(UnitRangeTest &u, int32_t end, int32_t strip, LargeVector<uint8_t> &scratch);
+  // The largest finite value of layer `layer` of the current HDU (counted over the whole HDU) as
+  // the file's scale makes it, read up to the first that reaches kFloatValuesFrom; -infinity
+  // when none is finite, NaN when a read failed. Leaves the library's scale at 1 and 0.
+  double LayerLargest(LONGLONG layer);
+  // The selected single float layer read into samples of a small range, each tile decoded once:
+  // ByRows (row after row) or ByColumns (column after column, where `byColumns` and the tiles hold
+  // whole columns), or Values when a value reaches kFloatValuesFrom (the samples then dropped).
+  SmallRangeRead ReadSmallRange(bool byColumns, int32_t strip,
+                                std::optional<SmallRangeSamples> &samples);
   // Columns [c0, c1) of the selected single-layer frame whole, column after column (each of its
-  // stored rows in order), as 16-bit samples with the scale set, the values fed to `feed` first
-  // (when given); from tiles decoded here that hold whole columns (FitsTiles::WholeColumns).
-  // NotHandled when a tile is the library's to read.
+  // stored rows in order), as 16-bit samples with the scale set; from tiles decoded here that
+  // hold whole columns (FitsTiles::WholeColumns). NotHandled when a tile is the library's to read.
   TileRead ReadColumns16(int32_t c0, int32_t c1, bool signedSamples, uint16_t *out, bool &overflow,
-                         UnitRangeTest *feed, LargeVector<uint8_t> &scratch);
+                         LargeVector<uint8_t> &scratch);
   // Columns a strip of a frame read by columns holds: a few megabytes of values.
   int32_t ColumnStrip() const;
-  bool UnitRangeVerdict(UnitRangeTest &u);
-  // The most that storing may have moved a stored value of the current HDU's tiles by, over the
-  // tiles of table rows `first` + 1 onwards that `finite` marks: the tile's quantisation step
-  // (ZSCALE), plus for HCOMPRESS what its transform adds; and the largest step alone. Both 0
-  // when they are not quantised.
-  struct Loss {
-    double step = 0, moved = 0;
-  };
-  Loss StorageLoss(LONGLONG first, const std::vector<bool> &finite);
+  // What ReadFrame decides and meets along its steps.
+  struct FrameRead;
+  // Header, checks, the rule for float values and the scale set; false when the frame cannot be
+  // read (the context told why).
+  bool StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead &f);
+  // The layers into the context's picture; false on failure, with f.leftToLibrary when a tile
+  // is the library's to decode.
+  bool ReadFrameLayers(ImageFileIter &it, FrameRead &f);
+  // The single layer of a frame decoded: by columns, in bands, or from a buffer of the frame.
+  bool DecodeSingleLayer(ImageFileIter &it, FrameRead &f);
+  // Messages, channels and the description's note of the scale.
+  void FinishFrame(ImageFileIter &it, const FrameRead &f);
   // The values of stored rows [firstRow, endRow) of layer `layer` of the current HDU, read as V
   // with the scale set (undefined ones as NaN), piece by piece: f(values, row, rows, column,
   // columns), the values `columns` wide, returns false to stop. Each compressed tile is
@@ -172,11 +177,6 @@ private:
   // n values from element `first` (1-based) as the library reads them as V with the scale
   // set, undefined ones as NaN; the status afterwards as CFITSIO's.
   template <class V> bool ReadValueRun(LONGLONG first, LONGLONG n, V *out, int &st);
-  // While a frame is read on the guess that it is of 0..1: the test its reads feed.
-  UnitRangeTest *unitFeed = nullptr;
-  // The frame read again because the guess was wrong, and what the whole frame said.
-  int32_t unitRangeFrame = -1;
-  bool unitRangeOfFrame = false;
 };
 
 // Frame count of a file (0 when unreadable); opens and closes it (or fd, taken over as by Open).

@@ -760,6 +760,7 @@ struct StoredFrame {
   std::function<double(long long)> value;
   FrameRead how;
   double scale = 1; // of a stored value to the words read
+  int slack = 0;    // words a compressed read may lie off besides its quantisation
 };
 
 void ExpectCompressedReadsAsPlain(const StoredFrame &frame,
@@ -781,7 +782,7 @@ void ExpectCompressedReadsAsPlain(const StoredFrame &frame,
     WriteFitsFile(name, spec, frame.value);
     const double step = QuantisationStep(name);
     ASSERT_EQ(step == 0, c.lossless || frame.spec.bitpix > 0) << what;
-    const int tolerance = static_cast<int>(std::ceil(step * frame.scale)) + (step > 0);
+    const int tolerance = static_cast<int>(std::ceil(step * frame.scale)) + (step > 0) + frame.slack;
     for (bool whole : {false, true}) {
       Reading r;
       ReadFrameOf(name, frame.how, whole, r);
@@ -986,7 +987,7 @@ double UnitValue(long long k, bool negatives) {
 TEST(FitsReader, OneLayerFloatFramesInZeroToOneAreScaled) {
   // Frames whose values lie in 0..1 (as some programs write their 32-bit frames) came in black;
   // they are scaled onto 0..65534 as colour frames are, plain or compressed, and negatives clip
-  // to 0 without a word. A frame with a value above 1 keeps its values as they stand.
+  // to 0 without a word.
   const std::vector<Compression> files = {
       {"plain", 0, 0, 0, true},
       {"GZIP_2 lossless", GZIP_2, 0, 5, true},
@@ -1019,13 +1020,6 @@ TEST(FitsReader, OneLayerFloatFramesInZeroToOneAreScaled) {
           }
       }
     }
-  const std::string above = TempPath("above_one.fits");
-  WriteFitsFile(above, {-32, {kUw, kUh}},
-                [](long long k) { return k == 100 ? 1.5 : UnitValue(k, false); });
-  Reading r;
-  ASSERT_TRUE(ReadFrameOf(above, {}, false, r));
-  for (long x = 0; x < kUw; ++x)
-    EXPECT_EQ(PixelAt(*r.it.array, static_cast<int>(x), 20).w[0], x == 3 ? 1 : 0) << x;
 }
 
 namespace {
@@ -1048,16 +1042,40 @@ double LargestStoredValue(const std::string &name) {
   return largest;
 }
 
-// A file of one grey float frame reads as a frame of 0..1 (its largest word 65534) when `unit`,
-// else as values cut towards zero (at most 1); `largest` is told on failure.
-void ExpectReadAsZeroToOne(const std::string &name, bool unit, const char *what, double largest) {
+// A file of one grey float frame reads as its values as CFITSIO reads them (NaN as 0), scaled
+// so that 1, or its largest value where that is larger, gives 65534 when that value lies below
+// 8, else as they stand; every word within `tolerance`. The largest value read.
+double ExpectReadScaledToItsLargest(const std::string &name, const std::string &what,
+                                    int tolerance, bool whole = false) {
+  std::vector<long> axes;
+  double undefined = std::nan("");
+  const std::vector<double> values = ReadAllElements(name, axes, &undefined);
+  double largest = -HUGE_VAL;
+  for (double v : values)
+    largest = std::isfinite(v) ? std::max(largest, v) : largest;
+  const double factor = largest < 8 ? 65534 / std::max(1.0, largest) : 1;
   Reading r;
-  ASSERT_TRUE(ReadFrameOf(name, {}, false, r)) << what;
-  if (unit) {
-    EXPECT_EQ(LargestWord(r), 65534) << what << ": " << largest;
-  } else {
-    EXPECT_LE(LargestWord(r), 1) << what << ": " << largest;
+  EXPECT_TRUE(ReadFrameOf(name, {}, whole, r)) << what;
+  if (!r.it.array || axes.size() < 2)
+    return largest;
+  EXPECT_EQ(r.it.error.text, nullptr) << what << ": " << r.it.error.text;
+  const long w = axes[0], h = axes[1];
+  int64_t off = 0;
+  for (long y = 0; y < h; ++y)
+    for (long x = 0; x < w; ++x) {
+      const double v = values[static_cast<size_t>(y * w + x)];
+      const double expected =
+          std::isfinite(v) ? std::clamp(std::floor(v * factor), 0.0, 65535.0) : 0;
+      const int got = PixelAt(*r.it.array, static_cast<int>(x), static_cast<int>(y)).w[0];
+      if (std::fabs(got - expected) > tolerance && off++ < 3)
+        ADD_FAILURE() << what << " at " << x << "," << y << ": " << got << " against " << expected
+                      << " (largest value " << largest << ")";
+    }
+  if (largest < 8) {
+    EXPECT_GE(LargestWord(r), 65534 - tolerance) << what;
+    EXPECT_LE(LargestWord(r), 65534) << what;
   }
+  return largest;
 }
 
 } // namespace
@@ -1080,39 +1098,33 @@ double WritersLoss(const std::string &plain, const std::string &copy) {
   return loss;
 }
 
-// Each lossy copy of a plain frame (files of tests/data/fits) reads as its plain frame, a band at
-// a time and whole, within what the writer lost, its largest word as the plain frame's: `largest`
-// (65534 for a frame of 0..1; values above 1 clip to what 1 gives).
+// Each plain frame (files of tests/data/fits) and each of its lossy copies reads, a band at a time
+// and whole, as its own values scaled to its largest (a copy's values lie off the plain frame's
+// by what its writer lost): none falls into a few levels, none comes in black. `largest` bounds
+// the plain frame's largest value.
 using CopiesOfFrames = std::vector<std::pair<const char *, std::vector<const char *>>>;
 
-void ExpectCopiesReadAsTheirPlainFrame(const CopiesOfFrames &sets, int largest) {
+void ExpectCopiesReadAsTheirValues(const CopiesOfFrames &sets, double largest) {
   const std::string folder = std::string(ORV_TEST_DATA_DIR) + "/fits/";
   for (const auto &[plainName, copies] : sets) {
-    Reading plain;
-    ASSERT_TRUE(ReadFrameOf(folder + plainName, {}, false, plain)) << plainName;
-    ASSERT_EQ(LargestWord(plain), largest) << plainName;
+    EXPECT_LE(ExpectReadScaledToItsLargest(folder + plainName, plainName, 0), largest);
     for (const char *copy : copies) {
-      const double loss = WritersLoss(folder + plainName, folder + copy);
-      ASSERT_GT(loss, 0) << copy;
-      for (bool whole : {false, true}) {
-        Reading r;
-        ASSERT_TRUE(ReadFrameOf(folder + copy, {}, whole, r)) << copy;
-        EXPECT_TRUE(SameReading(r, plain, static_cast<int>(std::ceil(loss * 65534)) + 1, false))
-            << copy << (whole ? ", whole" : "");
-        EXPECT_EQ(LargestWord(r), largest) << copy;
-      }
+      ASSERT_GT(WritersLoss(folder + plainName, folder + copy), 0) << copy;
+      for (bool whole : {false, true})
+        ExpectReadScaledToItsLargest(folder + copy, std::string(copy) + (whole ? ", whole" : ""),
+                                     1, whole);
     }
   }
 }
 
 } // namespace
 
-TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirPlainFrame) {
+TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirValues) {
   // Storing lossily puts values of a frame of 0..1 above 1: a quantisation step, and HCOMPRESS's
   // transform (with or without its smoothing) many steps. Such frames came in black, and
   // astropy's HCOMPRESS files (their smoothing written as a logical) not at all. Files written by
-  // the programs named, each against its plain frame.
-  ExpectCopiesReadAsTheirPlainFrame(
+  // the programs named.
+  ExpectCopiesReadAsTheirValues(
       {
           {"grey01.fits", {"siril_grey01_gzip2_q16.fit", "fpack_grey01_hcomp_q16.fits"}},
           {"noisy01.fits",
@@ -1124,14 +1136,13 @@ TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirPlainFrame) {
            {"fpack_stars01_hcomp_s16.fits", "imcopy_stars01_hcomp_smooth_s16.fits",
             "astropy_stars01_hcomp_smooth.fits", "fpack_stars01_rice_q1.fits"}},
       },
-      65534);
+      1.01);
 }
 
-TEST(FitsReader, FlatsCentredOnOneOfOtherProgramsReadAsTheirPlainFrame) {
-  // A flat normalised to 1 reads as values (cut towards zero: 0 and 1), as its plain frame does.
-  // HCOMPRESS's margin for what its transform lifts a frame of 0..1 by made lossy copies of such
-  // flats read as frames of 0..1, their upper half white.
-  ExpectCopiesReadAsTheirPlainFrame(
+TEST(FitsReader, FlatsNormalisedToOneOfOtherProgramsKeepTheirStructure) {
+  // A flat normalised to 1 read as values fell into the words 0 and 1, and its lossy copies read
+  // half white or black.
+  ExpectCopiesReadAsTheirValues(
       {
           {"flat1.fits",
            {"fpack_flat1_h_s16_q16.fits", "astropy_flat1_hcomp_smooth_s16.fits",
@@ -1139,52 +1150,7 @@ TEST(FitsReader, FlatsCentredOnOneOfOtherProgramsReadAsTheirPlainFrame) {
           {"flat13.fits",
            {"astropy_flat13_hcomp_smooth_s16.fits", "imcopy_flat13_hcomp_smooth_s16.fits"}},
       },
-      1);
-}
-
-TEST(FitsReader, ZeroToOneMarginComesFromTheTilesHoldingTheFramesValues) {
-  // A frame of values to 1.05 is no frame of 0..1, however fine its own tiles' steps: tiles of
-  // undefined values alone (their writer gives them a step of a quarter) and the tiles of another
-  // plane of the image (noise across 0..1, steps of 0.05 to 0.08; fpack's file, as the library
-  // writes no compressed image of four axes) made it one. Each copy reads as its plain frame; a
-  // frame of 0..1 beside such tiles is still one.
-  const auto frame = [](long long k, double top) {
-    const long x = static_cast<long>(k % kUw), y = static_cast<long>(k / kUw);
-    if (x == 20 && y == 20)
-      return top;
-    return k < 8 * kUw ? std::nan("") : 0.1 + 0.8 * x / kUw + 0.002 * ((x * 31 + y * 17) % 7);
-  };
-  const std::string folder = std::string(ORV_TEST_DATA_DIR) + "/fits/";
-  struct Case {
-    const char *what;
-    std::string plain, copy;
-    double top; // of a frame written here; 0: the files named
-    bool unit;
-  };
-  for (const Case &c : {Case{"rows of undefined values, 1.05", "", "", 1.05, false},
-                        Case{"rows of undefined values, 1.003", "", "", 1.003, true},
-                        Case{"a second plane of noise, 1.05", folder + "cube01.fits",
-                             folder + "fpack_cube01_rice_q4.fits", 0, false}}) {
-    std::string plain = c.plain, copy = c.copy;
-    if (c.top > 0) {
-      plain = TempPath("margin_plain.fits");
-      copy = TempPath("margin_copy.fits");
-      const auto value = [&](long long k) { return frame(k, c.top); };
-      WriteFitsFile(plain, {-32, {kUw, kUh}}, value);
-      FitsSpec spec{-32, {kUw, kUh}};
-      spec.compression = RICE_1;
-      spec.quantizeLevel = 4;
-      WriteFitsFile(copy, spec, value);
-    }
-    Reading expected, r;
-    ASSERT_TRUE(ReadFrameOf(plain, {}, false, expected)) << c.what;
-    ASSERT_EQ(LargestWord(expected), c.unit ? 65534 : 1) << c.what;
-    ASSERT_TRUE(ReadFrameOf(copy, {}, false, r)) << c.what;
-    const double loss = c.top > 0 ? WritersLoss(plain, copy) : 0;
-    EXPECT_TRUE(SameReading(r, expected, static_cast<int>(std::ceil(loss * 65534)) + 1, false))
-        << c.what;
-    EXPECT_EQ(LargestWord(r), c.unit ? 65534 : 1) << c.what;
-  }
+      2.0);
 }
 
 TEST(FitsReader, ZeroToOneFramesKeepTheFilesScale) {
@@ -1213,138 +1179,77 @@ TEST(FitsReader, ZeroToOneFramesKeepTheFilesScale) {
   }
 }
 
-TEST(FitsReader, ZeroToOneFramesAllowWhatStorageAddsAboveOne) {
-  // A little above 1 (what processing leaves, and on top of it a quantisation step of the file's
-  // scale) is still a frame of 0..1; clearly above, the values are read as they stand (cut
-  // towards zero: 0 and 1 here).
-  struct Case {
-    const char *what;
-    double largest;      // the value of column 3
-    float quantizeLevel; // 0: plain; a step of stored values
-    bool scaled;
-    double bscale = 1;
-  };
-  for (const Case c :
-       {Case{"plain, 1.0001", 1.0001, 0, true}, Case{"plain, 1.007", 1.007, 0, true},
-        Case{"plain, 1.05", 1.05, 0, false}, Case{"quantised in steps of 0.03", 1.0, -0.03f, true},
-        Case{"quantised in steps of 0.1", 1.0, -0.1f, true},
-        Case{"quantised in steps of 0.2, 1.5", 1.5, -0.2f, false},
-        Case{"quantised in steps of 0.004, 1.0075", 1.0075, -0.004f, true},
-        Case{"BSCALE 4, steps of 0.01 stored, 1.025", 1.025, -0.01f, true, 4},
-        Case{"BSCALE -4, steps of 0.01 stored, 1.025", 1.025, -0.01f, true, -4},
-        Case{"BSCALE 0.5, steps of 0.08 stored, 1.08", 1.08, -0.08f, false, 0.5}}) {
-    const std::string name = TempPath("above_unit.fits");
-    FitsSpec spec{-32, {kUw, kUh}, {}, {{"BSCALE", c.bscale}}};
-    if (c.quantizeLevel != 0) {
-      spec.compression = RICE_1;
-      spec.quantizeLevel = c.quantizeLevel;
-    }
-    const auto value = [&](long long k) { return k % kUw == 3 ? c.largest : UnitValue(k, false); };
-    WriteFitsFile(name, spec, [&](long long k) { return value(k) / c.bscale; });
-    const double step = c.quantizeLevel != 0 ? QuantisationStep(name) * std::fabs(c.bscale) : 0;
-    Reading r;
-    ASSERT_TRUE(ReadFrameOf(name, {}, false, r)) << c.what;
-    EXPECT_EQ(r.it.error.text, nullptr) << c.what << ": " << r.it.error.text;
-    const int tolerance = static_cast<int>(std::ceil(step * 65534)) + 1;
-    for (long x = 0; x < kUw; ++x)
-      for (long y = 0; y < kUh; ++y) {
-        const double v = value(y * kUw + x);
-        const int got = PixelAt(*r.it.array, int(x), int(y)).w[0];
-        if (!c.scaled) {
-          ASSERT_LE(got, 1) << c.what << " at " << x << "," << y;
-        } else if (v == v) {
-          ASSERT_NEAR(got, std::min(std::floor(v * 65534.0), 65534.0), tolerance)
-              << c.what << " at " << x << "," << y;
-        }
-      }
-    if (c.scaled) {
-      EXPECT_EQ(LargestWord(r), 65534) << c.what;
-    }
-  }
-}
-
-TEST(FitsReader, HcompressLiftAboveAQuarterCountsOnlyOverFineSteps) {
-  // HCOMPRESS at a coarse scale lifts a noisy frame of 0..1 by a third of its range; so much is
-  // taken for storage only where every step is fine, as a frame of 0..1 has them, and only up
-  // to a half. The lift here: a column at `top` in a frame of noise.
-  struct Case {
-    const char *what;
-    float step, scale; // the scale in steps
-    double top;
-    bool scaled;
-  };
-  for (const Case c : {Case{"steps of 0.004, 1.3", -0.004f, 128, 1.3, true},
-                       Case{"steps of 0.03, 1.3", -0.03f, 16, 1.3, false},
-                       Case{"steps of 0.004, 1.62", -0.004f, 256, 1.62, false}}) {
-    const std::string name = TempPath("hcompress_lift.fits");
-    FitsSpec spec{-32, {kUw, kUh}};
-    spec.compression = HCOMPRESS_1;
-    spec.quantizeLevel = c.step;
-    spec.hcompressScale = -c.scale;
-    spec.ditherSeed = 7;
-    WriteFitsFile(name, spec, [&](long long k) {
-      const long x = static_cast<long>(k % kUw);
-      return x == 3 ? c.top : 0.05 + 0.9 * ((x * 7919 + k / kUw * 104729) % 1000) / 1000.0;
-    });
-    const double largest = LargestStoredValue(name);
-    // Above the quarter, and on the side of a half the case is about.
-    ASSERT_GT(largest, 1.26) << c.what;
-    ASSERT_EQ(largest <= 1.5, c.top < 1.5) << c.what << ": " << largest;
-    ExpectReadAsZeroToOne(name, c.scaled, c.what, largest);
-  }
-}
-
-TEST(FitsReader, FramesCentredOnOneGetNoMarginAboveOne) {
-  // A frame whose values centre on 1 (a flat normalised to 1) reads as values, cut towards zero
-  // (0 and 1): what lies above 1 is its own, not what processing or storing added to a frame of
-  // 0..1; a lossy copy may exceed 1 by its quantisation step alone. A frame of 0..1 whose values
-  // crowd at 1 (half of it saturated, its median at 1) keeps the margin of the storage that
-  // lifted it.
+TEST(FitsReader, FloatFramesOfASmallRangeAreScaledToTheirLargestValue) {
+  // A grey float frame whose largest value lies below 8 is scaled so that 1, or its largest
+  // value where that is larger, gives 65534; from 8 on it reads as its values. Plain and
+  // compressed alike (a compressed frame is read once, its samples rescaled as larger values
+  // come: a word may be one off). Flats normalised to 1 fell into the words 0 and 1 (or half
+  // white within 1/128 of 1), a frame of 0..1 mostly saturated came in black in a coarse
+  // HCOMPRESS copy, and what storing lifted above 1 was clipped.
   const auto noise = [](long long k) { return (k * 7919 % 1000) / 1000.0 - 0.5; };
-  const auto narrowFlat = [&](long long k) { return 1 + 0.009 * noise(k); };
-  const auto flat = [&](long long k) { return 1 + 0.06 * noise(k); };
-  const auto halfSaturated = [&](long long k) {
-    return std::min(1.0, 0.7 + 0.6 * static_cast<double>(k % kUw) / kUw + 0.1 * noise(k));
+  const auto vignetted = [&](long long k) {
+    const double x = static_cast<double>(k % kUw) / kUw - 0.5,
+                 y = static_cast<double>(k / kUw) / kUh - 0.5;
+    return (1.14 - 1.6 * (x * x + y * y)) * (1 + 0.01 * noise(k));
+  };
+  const auto narrowFlat = [&](long long k) { return 0.997 + 0.009 * (noise(k) + 0.5); };
+  const auto saturated = [&](long long k) {
+    return std::min(1.0, 0.7 + 0.9 * static_cast<double>(k % kUw) / kUw + 0.1 * noise(k));
+  };
+  const auto withLargest = [&](double top) {
+    return [=](long long k) { return k == 7 * kUw + 30 ? top : 0.5 + 0.4 * noise(k); };
   };
   struct Case {
     const char *what;
     std::function<double(long long)> value;
-    int compression;
-    float step, scale; // a quantisation step and HCOMPRESS's scale in steps
     bool scaled;
   };
-  const Case cases[] = {
-      {"plain, a flat of 0.9955 to 1.0045", narrowFlat, 0, 0, 0, false},
-      {"steps of 0.0005, a flat of 0.9955 to 1.0045", narrowFlat, RICE_1, -0.0005f, 0, false},
-      {"HCOMPRESS, a flat of 0.97 to 1.03", flat, HCOMPRESS_1, -0.004f, 16, false},
-      {"HCOMPRESS, half of a frame of 0..1 saturated", halfSaturated, HCOMPRESS_1, -0.004f, 32,
-       true},
-      {"plain, 1 throughout", [](long long) { return 1.0; }, 0, 0, 0, true},
+  const Case frames[] = {
+      {"a flat of 0.73 to 1.14", vignetted, true},
+      {"a flat within 1/128 of 1", narrowFlat, true},
+      {"a frame of 0..1 mostly at 1", saturated, true},
+      {"1 throughout", [](long long) { return 1.0; }, true},
+      {"largest 1.0001", withLargest(1.0001), true},
+      {"largest 1.5", withLargest(1.5), true},
+      {"largest 7.99", withLargest(7.99), true},
+      {"largest 8", withLargest(8), false},
+      {"largest 300 (in ADU)", withLargest(300), false},
   };
-  for (const Case &c : cases) {
-    const std::string name = TempPath("centred.fits");
-    FitsSpec spec{-32, {kUw, kUh}};
-    if (c.compression) {
-      spec.compression = c.compression;
-      spec.quantizeLevel = c.step;
-      spec.ditherSeed = 7;
-      if (c.scale)
-        spec.hcompressScale = -c.scale;
+  struct Storage {
+    const char *what;
+    int compression;
+    float step;  // quantisation: a step of the stored values, 0 lossless
+    float scale; // HCOMPRESS's in steps
+  };
+  const Storage storages[] = {{"plain", 0, 0, 0},
+                              {"GZIP_2 lossless", GZIP_2, 0, 0},
+                              {"RICE_1, steps of 0.002", RICE_1, -0.002f, 0},
+                              {"HCOMPRESS, steps of 0.004, scale 16", HCOMPRESS_1, -0.004f, 16}};
+  for (const Case &c : frames)
+    for (const Storage &st : storages) {
+      const std::string what = std::string(c.what) + ", " + st.what;
+      const std::string name = TempPath("small_range.fits");
+      FitsSpec spec{-32, {kUw, kUh}};
+      if (st.compression) {
+        spec.compression = st.compression;
+        spec.tile = {kUw, 5};
+        spec.lossless = st.step == 0;
+        spec.quantizeLevel = st.step;
+        spec.ditherSeed = 7;
+        if (st.scale)
+          spec.hcompressScale = -st.scale;
+      }
+      WriteFitsFile(name, spec, c.value);
+      const double largest = ExpectReadScaledToItsLargest(name, what, st.compression ? 1 : 0);
+      EXPECT_EQ(largest < 8, c.scaled) << what << ": " << largest;
     }
-    WriteFitsFile(name, spec, c.value);
-    const double largest = LargestStoredValue(name);
-    // Above what a frame of 0..1 may reach without storage's own margin.
-    if (c.scale) {
-      ASSERT_GT(largest, 1 + 1.0 / 128 - c.step) << c.what;
-    }
-    ExpectReadAsZeroToOne(name, c.scaled, c.what, largest);
-  }
 }
 
-TEST(FitsReader, ZeroToOneFramesJudgedWhileTheyAreReadReadAsThePlainFile) {
-  // A frame of tiles decoded here is read as one of 0..1 unless its first rows tell otherwise,
-  // and read again when the rest does: the value that decides lies in its last stored row, past
-  // the first rows, or in the first.
+
+TEST(FitsReader, SmallRangeFramesJudgedWhileTheyAreReadReadAsThePlainFile) {
+  // A compressed frame of a small range is read once, its samples rescaled as larger values come:
+  // the value that decides lies in its last stored row, past the first rows, or in the first.
+  // Each reads as the plain file (a word may be one off where its samples were rescaled).
   const auto unit = [](long long k) {
     const long long x = k % kCw, y = k / kCw;
     return 0.05 + 0.9 * ((x * 7919 + y * 104729) % 1000) / 1000.0;
@@ -1362,15 +1267,17 @@ TEST(FitsReader, ZeroToOneFramesJudgedWhileTheyAreReadReadAsThePlainFile) {
   };
   for (const StoredFrame &frame : {
            StoredFrame{"0..1", {-32, {kCw, kCh}}, unit, {}, 65534},
-           StoredFrame{
-               "1.3 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 7, 1.3), {}, 65534},
-           StoredFrame{"7 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 300, 7), {}, 65534},
-           StoredFrame{"7 in the first row", {-32, {kCw, kCh}}, withAt(9, 7), {}, 65534},
-           StoredFrame{"a flat centred on 1", {-32, {kCw, kCh}}, flat, {}, 65534},
+           StoredFrame{"1.3 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 7, 1.3), {},
+                       65534 / 1.3, 1},
+           StoredFrame{"7 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 300, 7), {},
+                       65534 / 7.0, 1},
+           StoredFrame{"7 in the first row", {-32, {kCw, kCh}}, withAt(9, 7), {}, 65534 / 7.0},
+           StoredFrame{"9 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 300, 9), {}},
+           StoredFrame{"a flat centred on 1", {-32, {kCw, kCh}}, flat, {}, 65534, 1},
        })
     ExpectCompressedReadsAsPlain(frame, compressions);
-  // A frame read again tells its header and decoding once.
-  const std::string name = TempPath("read_again.fits");
+  // Its header and decoding are told once.
+  const std::string name = TempPath("read_once.fits");
   FitsSpec spec{-32, {kCw, kCh}};
   spec.compression = GZIP_1;
   spec.lossless = true;
@@ -1387,7 +1294,7 @@ TEST(FitsReader, ZeroToOneFramesJudgedWhileTheyAreReadReadAsThePlainFile) {
   };
   EXPECT_EQ(count("\nBITPIX"), 1u) << text;
   EXPECT_EQ(count("Raw colors"), 1u) << text;
-  EXPECT_EQ(LargestWord(r), 1);
+  EXPECT_EQ(LargestWord(r), 65534);
 }
 
 TEST(FitsReader, TallNarrowTilesReadAsThePlainFile) {

@@ -1,0 +1,398 @@
+// Reading one FITS frame into the load context, step by step: the header and its checks, the rule
+// for float values and the scale, the layers into samples and pictures, the messages.
+
+#include "base/array/large_buffer.h"
+#include "image/decode/mosaic_decode.h"
+#include "image/files/fits_reader.h"
+#include "image/files/format_libraries.h"
+#include "image/pixels/plane_walk.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+const char *const kFloatOverflowAuto =
+    "Überlauf beim Lesen von Float-Daten aus der FITS-Datei trotz automatischer Skalierung mit "
+    "0.0005 bzw. 1/(2^11)!\n\nBitte das RAW Gain manuell einstellen!";
+const char *const kFloatOverflow =
+    "Überlauf beim Lesen von Float-Daten aus der FITS-Datei!\n\nBitte RAW Gain ggf. manuell "
+    "einstellen!";
+const char *const kNegativeClipped = "Negative Werte wurden abgeschnitten beim Lesen der "
+                                     "FITS-Datei!\n\nBitte RAW Gain und Zero ggf. manuell "
+                                     "einstellen!";
+
+} // namespace
+
+struct FitsReader::FrameRead {
+  int32_t n = 0, w = 0, h = 0, p = 0;
+  int64_t count = 0;
+  bool want16 = false, floating = false, sixteen = false, flip = false, signedSamples = false;
+  uint16_t options = 0;
+  double G = 1, O = 0;
+  // The scale set for the library's reads, when one replaces the file's.
+  bool scaleSet = false;
+  double S = 1, T = 0;
+  // A single float layer of a small range: the factor its values take (0: read as they are), and
+  // its samples when they were read whole before the decoding.
+  double smallRangeFactor = 0;
+  std::optional<SmallRangeSamples> smallRange;
+  bool smallRangeByColumns = false;
+  // Tiles of whole columns read a strip of `strip` columns at a time.
+  bool byColumns = false;
+  int32_t strip = 0;
+  // A negative offset of a single layer added while reading; the decoding's is restored after.
+  bool liftWhileReading = false;
+  bool overflowed = false, leftToLibrary = false;
+  int32_t smallest = 0;
+  Arr2DIter target;
+};
+
+bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
+  const uint32_t textBefore = it.description ? it.description->Length() : 0;
+  std::optional<FrameRead> f(std::in_place);
+  if (!StartFrame(n, want16, it, *f))
+    return false;
+  bool read = ReadFrameLayers(it, *f);
+  if (!read && f->leftToLibrary && LeaveOwnTiles()) {
+    // A tile this does not decode: the library reads the frame from its start.
+    if (it.description)
+      it.description->Mid(0, static_cast<int32_t>(textBefore));
+    f.emplace();
+    if (!StartFrame(n, want16, it, *f))
+      return false;
+    read = ReadFrameLayers(it, *f);
+  }
+  if (!read) {
+    if (!it.HasMessage())
+      it.SetError(kFitsReadError);
+    status = status ? status : -1;
+    return FailRead(it);
+  }
+  FinishFrame(it, *f);
+  tiles.Forget();
+  return f->p == 1;
+}
+
+bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead &f) {
+  if (!ReadHeader(n, it))
+    return false;
+  f.n = n;
+  f.want16 = want16;
+  f.w = width;
+  f.h = height;
+  f.p = layersPerFrame;
+  f.count = static_cast<int64_t>(f.w) * f.h;
+  f.floating = bitpix < 0;
+  f.sixteen = want16 || f.p == 1 || bitpix > 8 || f.floating;
+  f.flip = FirstRowIsTop(it.fitsFlip != 0);
+  f.options = it.decoding.rawOptions;
+  f.signedSamples = (f.options & DsRawSigned16) != 0;
+  f.G = it.decoding.levelGain;
+  f.O = it.decoding.zeroOffset;
+  if (!SizeIsPlausible()) {
+    it.SetError(kFitsReadError);
+    return FailRead(it);
+  }
+
+  // Tiles decoded here that hold whole columns (tiles of a column, say) go into a grey picture a
+  // strip of columns at a time: each band of rows would need every tile, decoded and kept.
+  f.byColumns = f.p == 1 && OwnTiles() && tiles.WholeColumns() && SampleColumnsSuffice(it);
+  f.strip = f.byColumns ? ColumnStrip() : 0;
+
+  // A single float layer of a small range (a picture of 0..1, a flat normalised to 1) would fall
+  // into a few levels as it stands: it is scaled so that 1, or its largest value, is white.
+  // Small negatives, which calibration leaves in such frames, are clipped to 0 without a word.
+  // Compressed frames are read whole into samples for it, each tile decoded once; a plain file's
+  // values are looked at first, then read.
+  if (f.p == 1 && f.floating) {
+    int st = 0;
+    if (Fits().isCompressedImage(file, &st) && !f.signedSamples) {
+      switch (ReadSmallRange(f.byColumns, f.strip, f.smallRange)) {
+      case SmallRangeRead::ByColumns:
+        f.smallRangeByColumns = true;
+        [[fallthrough]];
+      case SmallRangeRead::ByRows:
+        f.smallRangeFactor = f.smallRange->Finish();
+        break;
+      case SmallRangeRead::Values:
+        break;
+      case SmallRangeRead::NoMemory:
+        it.SetOutOfMemory();
+        it.ReleaseSource();
+        return false;
+      case SmallRangeRead::Failed:
+        it.SetError(kFitsReadError);
+        status = status ? status : DATA_DECOMPRESSION_ERR;
+        return FailRead(it);
+      }
+      // Tiles the library took over are not read by columns.
+      f.byColumns = f.byColumns && OwnTiles();
+    } else {
+      const double largest = LayerLargest(frameInHdu);
+      if (std::isnan(largest)) {
+        it.SetError(kFitsReadError);
+        status = status ? status : -1;
+        return FailRead(it);
+      }
+      f.smallRangeFactor = SmallRangeFactor(largest);
+    }
+  }
+
+  double Z = 0;
+  if (bitpix >= 1) {
+    const double z = FitsKeyValue(file, "BZERO", 0.0);
+    if (z == std::ldexp(1.0, bitpix - 1))
+      Z = z;
+  }
+  if (bitpix > 16 || f.floating) {
+    const double R = f.floating ? 1.0 : std::ldexp(1.0, bitpix) - 1.0;
+    // The target holds 16-bit words whenever such data are read, so the range is 16 bits.
+    const double K = (f.sixteen ? kUnitTop : 254.0) / R;
+    if (f.p != 1) {
+      f.S = f.G * K;
+      f.T = (Z - f.O / K) * f.S;
+      f.scaleSet = true;
+    } else if (f.smallRangeFactor > 0) { // gain and offset are the decoding's
+      f.S = f.smallRangeFactor * FitsKeyValue(file, "BSCALE", 1.0);
+      f.T = f.smallRangeFactor * FitsKeyValue(file, "BZERO", 0.0);
+      f.scaleSet = true;
+    }
+  } else if (f.p > 1 && (f.signedSamples || f.G != 1.0 || static_cast<int32_t>(f.O) != 0)) {
+    f.S = f.G;
+    f.T = (Z - f.O) * f.G;
+    f.scaleSet = true;
+  }
+  // An offset that lifts negative samples of a single layer has to be added while reading,
+  // before the samples are clipped to 0; the decoding then must not add it again.
+  f.liftWhileReading = f.p == 1 && !f.floating && bitpix <= 16 && !f.signedSamples &&
+                       static_cast<int32_t>(f.O) < 0;
+  if (f.liftWhileReading) {
+    f.S = 1;
+    f.T = Z - static_cast<int32_t>(f.O);
+    f.scaleSet = true;
+  }
+  // Without a scale of its own the file's applies: one set for an earlier frame of this HDU
+  // must not linger.
+  const double scale = f.scaleSet ? f.S : FitsKeyValue(file, "BSCALE", 1.0);
+  const double zero = f.scaleSet ? f.T : FitsKeyValue(file, "BZERO", 0.0);
+  status = 0;
+  if (!Fits().setBscale(file, scale, zero, &status) && storedWords && Fits().readBytes &&
+      Fits().moveToByte && bitpix == 16 && scale == 1.0 && (zero == 0.0 || zero == 32768.0)) {
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+    int st = 0;
+    // Only a data unit the file holds whole, with its padding: the stored words are read in
+    // bands, and the library loads a short last band's record whole.
+    if (!Fits().isCompressedImage(file, &st) && !st &&
+        !Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &st) &&
+        static_cast<uint64_t>(dataEnd) <= fileSize) {
+      wordsStart = dataStart;
+      wordsZero = static_cast<int32_t>(zero);
+    }
+  }
+  status = 0;
+  return f.p == 1 || it.PrepareTarget(f.w, f.h, f.sixteen, &f.target, f.sixteen && f.p == 3);
+}
+
+bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
+  struct RestoreOffset {
+    ImageFileIter &it;
+    double offset;
+    bool on;
+    ~RestoreOffset() {
+      if (on)
+        it.decoding.zeroOffset = offset;
+    }
+  } restore{it, f.O, f.liftWhileReading};
+  if (f.liftWhileReading)
+    it.decoding.zeroOffset = f.O - static_cast<int32_t>(f.O);
+  if (f.p == 1)
+    return DecodeSingleLayer(it, f);
+
+  const PlaneGeometry g = PlaneGeometry::Of(f.target);
+  LargeVector<uint16_t> samples; // filled completely by the library's read
+  LargeVector<uint8_t> bytes;
+  try {
+    if (f.sixteen)
+      samples.resize(static_cast<size_t>(f.count));
+    else
+      bytes.resize(static_cast<size_t>(f.count));
+  } catch (...) {
+    it.SetOutOfMemory();
+    return false;
+  }
+  const int32_t p = f.p, w = f.w;
+  const int32_t lastLayer = f.sixteen ? std::min(p - 1, 3) : (p == 2 ? 0 : std::min(p - 1, 2));
+  for (int32_t i = 0; i <= lastLayer; ++i) {
+    bool overflow = false;
+    const bool read =
+        f.sixteen ? ReadLayer16(i, f.signedSamples, samples.data(), overflow)
+                  : ReadSamples(f.count * (static_cast<LONGLONG>(frameInHdu) * p + i) + 1, f.count,
+                                bytes.data(), overflow);
+    if (!read)
+      return false;
+    if (overflow && !(f.options & DsRawNoOverflowReport))
+      f.overflowed = true;
+    if (f.sixteen) {
+      const uint16_t *s = samples.data();
+      if (f.signedSamples)
+        for (int64_t k = 0; k < f.count; ++k)
+          f.smallest = std::min<int32_t>(f.smallest, static_cast<int16_t>(s[k]));
+      if (p == 2 && i == 0)
+        ForEachPlanePixel(g, f.flip, w,
+                          [s](char *px, int64_t k) { dRGB16::Grey(s[k]).Store(px); });
+      else
+        ForEachPlanePixel(g, f.flip, w, [s, word = p == 2 ? 3 : i](char *px, int64_t k) {
+          SetdRGB16Word(px, word, s[k]);
+        });
+    } else {
+      const uint8_t *s = bytes.data();
+      if (p == 2)
+        ForEachPlanePixel(g, f.flip, w, [s](char *px, int64_t k) {
+          px[0] = px[1] = px[2] = static_cast<char>(s[k]);
+        });
+      else
+        ForEachPlanePixel(
+            g, f.flip, w, [s, at = 2 - i](char *px, int64_t k) { px[at] = static_cast<char>(s[k]); });
+    }
+    status = 0;
+  }
+  return true;
+}
+
+bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
+  const int32_t w = f.w, h = f.h;
+  // Samples of signed reads are tracked for the offset that lifts them.
+  const auto samplesRead = [&](const uint16_t *s, int64_t n, bool overflow) {
+    if (overflow && !(f.options & DsRawNoOverflowReport))
+      f.overflowed = true;
+    if (f.signedSamples)
+      for (int64_t k = 0; k < n; ++k)
+        f.smallest = std::min<int32_t>(f.smallest, static_cast<int16_t>(s[k]));
+  };
+  // The decoder takes the code of the first stored row and walks the rows itself; the code it
+  // leaves is turned to the first row of the image it made.
+  bool decoded = false;
+  if (f.smallRange && f.smallRangeByColumns) {
+    const uint16_t *s = f.smallRange->Data();
+    const SampleColumnReader columns = [&](int32_t first, int32_t) {
+      return s + static_cast<size_t>(first) * static_cast<size_t>(h);
+    };
+    decoded = DecodeSampleColumns(&it, columns, w, w, h, f.flip, f.flip, it.mosaicCode);
+  } else if (f.smallRange) {
+    decoded = DecodeSampleBuffer(&it, f.smallRange->Data(), w, h, f.flip, f.flip, it.mosaicCode,
+                                 0, f.want16);
+  } else if (f.byColumns) {
+    LargeVector<uint16_t> samples;
+    LargeVector<uint8_t> columnValues;
+    try {
+      samples.resize(static_cast<size_t>(f.strip) * static_cast<size_t>(h));
+    } catch (...) {
+      it.SetOutOfMemory();
+      return false;
+    }
+    bool readFailed = false;
+    const SampleColumnReader columns = [&](int32_t first, int32_t end) -> const uint16_t * {
+      bool over = false;
+      const TileRead r =
+          end - first > f.strip
+              ? TileRead::Damaged
+              : ReadColumns16(first, end, f.signedSamples, samples.data(), over, columnValues);
+      if (r != TileRead::Done) {
+        readFailed = true;
+        f.leftToLibrary = r == TileRead::NotHandled;
+        return nullptr;
+      }
+      samplesRead(samples.data(), static_cast<int64_t>(end - first) * h, over);
+      return samples.data();
+    };
+    decoded = DecodeSampleColumns(&it, columns, f.strip, w, h, f.flip, f.flip, it.mosaicCode);
+    if (readFailed && !f.leftToLibrary)
+      it.SetError(kFitsReadError);
+  } else if (SampleBandsSuffice(it) && ReadsInBands()) {
+    // A single layer that needs no step over the whole frame is read a band of rows at a time
+    // and each band decoded while it is in the cache: no buffer of the whole frame.
+    const int32_t chunkRows = SampleChunkRows();
+    LargeVector<uint16_t> samples;
+    try {
+      samples.resize(static_cast<size_t>(std::min(h, chunkRows)) * static_cast<size_t>(w));
+    } catch (...) {
+      it.SetOutOfMemory();
+      return false;
+    }
+    bool readFailed = false;
+    // Rows [c0, c1) are in `samples`; a chunk of several bands is read towards where the bands go
+    // (down the file, or up it for a picture stored bottom up).
+    int32_t c0 = 0, c1 = 0, lastFirst = -1;
+    const SampleRowReader rows = [&](int32_t first, int32_t end) -> const uint16_t * {
+      if (first < c0 || end > c1) {
+        const bool upwards = lastFirst >= 0 && first < lastFirst;
+        c0 = upwards ? std::max(0, end - chunkRows) : first;
+        c1 = upwards ? end : std::min(h, first + chunkRows);
+        bool over = false;
+        if (first < c0 || end > c1 ||
+            static_cast<size_t>(c1 - c0) * static_cast<size_t>(w) > samples.size() ||
+            !ReadRows16(0, c0, c1, f.signedSamples, samples.data(), over)) {
+          readFailed = true;
+          c0 = c1 = 0;
+          return nullptr;
+        }
+        samplesRead(samples.data(), static_cast<int64_t>(c1 - c0) * w, over);
+      }
+      lastFirst = first;
+      return samples.data() + static_cast<size_t>(first - c0) * static_cast<size_t>(w);
+    };
+    decoded = DecodeSampleBands(&it, rows, w, h, f.flip, f.flip, it.mosaicCode, 0, f.want16);
+    if (readFailed) // not the decoding's message of memory
+      it.SetError(kFitsReadError);
+  } else {
+    LargeVector<uint16_t> samples;
+    try {
+      samples.resize(static_cast<size_t>(f.count));
+    } catch (...) {
+      it.SetOutOfMemory();
+      return false;
+    }
+    bool over = false;
+    if (!ReadLayer16(0, f.signedSamples, samples.data(), over))
+      return false;
+    samplesRead(samples.data(), f.count, over);
+    decoded = DecodeSampleBuffer(&it, samples.data(), w, h, f.flip, f.flip, it.mosaicCode, 0,
+                                 f.want16);
+  }
+  if (decoded && f.flip && it.mosaicCode >= 0 && !(h & 1))
+    it.mosaicCode ^= 2;
+  status = 0;
+  return decoded;
+}
+
+void FitsReader::FinishFrame(ImageFileIter &it, const FrameRead &f) {
+  if (f.signedSamples) {
+    it.signedOffset = static_cast<int16_t>(-f.smallest);
+    if (bitpix != 16)
+      it.decoding.rawOptions &= static_cast<uint16_t>(~DsRawSigned16);
+  } else if (f.overflowed && f.smallRangeFactor == 0) {
+    if (f.floating)
+      it.SetMessageOnce(2, (f.G == 1.0 && f.O == 0.0) ? kFloatOverflowAuto : kFloatOverflow);
+    else {
+      it.SetMessageOnce(1, kNegativeClipped);
+      it.loadStatus |= 1;
+    }
+  }
+  if (f.p > 1) {
+    if (f.flip && it.mosaicCode >= 0 && !(f.h & 1))
+      it.mosaicCode ^= 2;
+    it.channels = f.p;
+    it.hasAlpha = f.sixteen && (f.p > 3 || f.p == 2) ? 1 : 0;
+  }
+  it.bitsPerSample = bitpix;
+  if (it.description) {
+    if (f.scaleSet) {
+      it.description->AppendFormat(64, "\r\nApplied: BSCALE=%.5g", f.S);
+      it.description->AppendFormat(64, ", BZERO=%f\r\n", f.T);
+    }
+    if (f.flip)
+      it.description->AppendN("Vertical Flip\r\n", 15);
+  }
+}
