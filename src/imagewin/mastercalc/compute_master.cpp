@@ -8,6 +8,7 @@
 #include "image/calib/temperature_scaling.h"
 #include "image/files/image_file_read.h"
 #include "platform/messages.h"
+#include "stack/calib/corr_iter_flat.h"
 #include "stack/calib/master_bad_pixels.h"
 #include "stack/mastercalc/master_post.h"
 #include "ui/dialog/input_dialogs.h"
@@ -24,6 +25,9 @@ namespace {
 constexpr const char *kNoFormatQuestion =
     "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll die Formateinstellung für die "
     "ausgewählten %ss aufgerufen werden?";
+constexpr const char *kFlatChangesNothing =
+    "Das Master-Flat hat überall denselben Wert und korrigiert die Bilder nicht!\n\nBitte die "
+    "Flat-Dateien und ihre Werte prüfen.";
 bool SameSize(const Arry &a, const Arry *b) {
   return b && a.Rank() >= 2 && b->Rank() >= 2 && a.DimSize(0) == b->DimSize(0) &&
          a.DimSize(1) == b->DimSize(1);
@@ -158,7 +162,14 @@ bool BitmapView::RunMasterComputation(MasterRun &run) {
     ok = FinishHotPixels(run);
   else
     FinishDark(run);
-  return ok && StoreMaster(run);
+  if (!ok || !StoreMaster(run))
+    return false;
+  // A flat of one value divides nothing out: its frames were read as a few levels, or are
+  // uniform. Applied without a word, it would leave the stack as it was.
+  if (run.IsFlat() && FlatChangesNothing(Master(MasterFlat).image, settings.flatCutoff * 256))
+    MsgBoxEx(this, 0, kFlatChangesNothing, MasterText(run.kind, "Master-%s erzeugen:").text,
+             MB_OK | MB_ICONWARNING);
+  return true;
 }
 
 bool BitmapView::SumMasterFrames(MasterRun &run) {

@@ -21,6 +21,20 @@ uint16_t FlatMinimumAbove(const Arry &flat, int32_t key) {
   return static_cast<uint16_t>(g);
 }
 
+bool FlatChangesNothing(const Arry &flat, int32_t key) {
+  const uint16_t g = FlatMinimumAbove(flat, key);
+  Arr2DIter it;
+  if (g == 65535 || !it.Init(&flat))
+    return true;
+  const bool columnsFirst = ColumnsFirstIsFaster(it);
+  do
+    for (int k = 0; k < 3; ++k)
+      if (dRGB16Word(it.address, k) > g)
+        return false;
+  while (Step(it, columnsFirst));
+  return true;
+}
+
 void FillFlatTable(float *table, uint16_t g) {
   for (int32_t i = 0; i <= g; ++i)
     table[i] = 1.0f;

@@ -13,6 +13,9 @@ class CorrIter;
 
 // The smallest channel value (words 0-2 of every pixel) strictly above key; 65535 when none.
 uint16_t FlatMinimumAbove(const Arry &flat, int32_t key);
+// Whether the flat's table would be 1 throughout for the key: no channel value lies above its
+// smallest one above the key (a flat of one value, or of none above the key).
+bool FlatChangesNothing(const Arry &flat, int32_t key);
 // table[i] := 1 for i <= g, g / i above.
 void FillFlatTable(float *table, uint16_t g);
 

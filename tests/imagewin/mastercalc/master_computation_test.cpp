@@ -193,6 +193,35 @@ TEST_F(MasterComputationTest, FlatFromChosenFilesLessTheDark) {
   EXPECT_TRUE(v->OwnSettings().options & DsOptApplyFlat);
 }
 
+TEST_F(MasterComputationTest, FlatOfOneValueIsToldAsChangingNothing) {
+  // Flats that read as one value (a uniform frame, or float flats that fell into a single level)
+  // make a master that divides nothing out: the user is told, not left with a stack that keeps
+  // its vignetting. A flat of two values is a flat.
+  for (const bool uniform : {true, false}) {
+    mastertest::Scratch s;
+    const auto flats = mastertest::WriteFrames(
+        s, "flat", 3, kW, kH,
+        [&](int, int x, int) { return uint16_t(uniform ? 3000 : 3000 + 50 * (x % 2)); },
+        [](int) { return -300.0; });
+    BitmapView *v = Window();
+    ASSERT_NE(v, nullptr);
+    uitest::Prompts prompts;
+    prompts.AnswerOpenFile(Chosen(s, flats));
+    if (uniform)
+      prompts.AnswerMessageBox(IDOK, "korrigiert die Bilder nicht");
+    {
+      DialogAnswer answer([&](HDialog &d, int n) {
+        if (n == 0)
+          uitest::Click(d, kFlatOkId);
+      });
+      v->RunCommand(18402);
+    }
+    ASSERT_TRUE(v->Master(MasterFlat).HasImage()) << uniform;
+    EXPECT_TRUE(prompts.Failures().empty()) << uniform;
+    EXPECT_EQ(prompts.PendingAnswers(), 0u) << uniform;
+  }
+}
+
 TEST_F(MasterComputationTest, HotPixelFilesGoIntoTheDarkSlot) {
   mastertest::Scratch s;
   // A hot pixel at (3, 2) in every frame of an even background.
