@@ -364,6 +364,79 @@ TEST_F(RoadTest, FitsFolderToSigmaClippedStack) {
   EXPECT_TRUE(prompts.Failures().empty());
 }
 
+// The median of word 0 over a box of the image.
+double BoxMedian(const Arry &a, int x0, int y0, int size) {
+  Arr2DIter it;
+  std::vector<uint16_t> v;
+  if (!it.Init(const_cast<Arry *>(&a)))
+    return 0;
+  for (int y = y0; y < y0 + size; ++y)
+    for (int x = x0; x < x0 + size; ++x)
+      v.push_back(dRGB16Word(it.Seek(x, y), 0));
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+TEST_F(RoadTest, FloatFlatsNormalisedToOneTakeOutTheVignetting) {
+  // Flats normalised to their mean as float files (0.65 to 1.15), plain and as astropy's RICE_1
+  // and HCOMPRESS_1 copies, the lights beside them stored alike: the stack's sky is as bright in
+  // the corners as in the centre, as with 16-bit flats. Such flats read as the words 0 and 1 and
+  // made a master flat that divided nothing out (corners at 0.65 of the centre).
+  if (!PythonChecksAvailable())
+    GTEST_SKIP() << "python3 with numpy, scipy, astropy and photutils is missing for " << kPython
+                 << ": the road's frames need them";
+  for (const char *kind : {"plain", "RICE_1", "HCOMPRESS_1"}) {
+    SCOPED_TRACE(kind);
+    uitest::Prompts prompts;
+    Scratch s;
+    ASSERT_TRUE(MakeFolder(s, "fits"));
+    std::string out;
+    const std::string run = std::string(kPython) + " '" + Script("float_flats.py") + "' '" +
+                            s.dir.string() + "' " + kind;
+    ASSERT_EQ(RunShell(run, out), 0) << run << "\n" << out;
+    BitmapView *v = ListLights(prompts, s, "fits");
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->List()->Size(), kLights);
+    prompts.AnswerOpenFile(Chosen(s, Names("dark", kDarks, "fits")));
+    {
+      uitest::DialogAnswer answer({DialogStep{"Master-Dark erzeugen", {}, {}, kDarkOkId}});
+      v->RunCommand(18282);
+    }
+    // The flats are calibrated already: no dark is taken from them again.
+    prompts.AnswerOpenFile(Chosen(s, Names("flat", kFlats, "fits")));
+    {
+      uitest::DialogAnswer answer(
+          {DialogStep{"Master-Flat erzeugen", {}, {{kFlatSubtractDarkId, false}}, kFlatOkId}});
+      v->RunCommand(18402);
+    }
+    ASSERT_TRUE(v->Master(MasterFlat).HasImage());
+    AlignAll(*v);
+    BitmapView *result = nullptr;
+    {
+      uitest::DialogAnswer answer(
+          {DialogStep{
+               "Bilder überlagern:", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId},
+           DialogStep{"Sigma-Export und Interpolation", {}, {}, IDCANCEL}});
+      v->RunCommand(18252);
+      result = NewestOther({v});
+      ASSERT_NE(result, nullptr);
+      ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
+    }
+    const Arry *sum = result->CurrentImageConst();
+    ASSERT_NE(sum, nullptr);
+    constexpr int kBox = 30, kEdge = 14;
+    const double centre = BoxMedian(*sum, (kW - kBox) / 2, (kH - kBox) / 2, kBox);
+    ASSERT_GT(centre, 0);
+    for (const auto &[x, y] :
+         {std::pair{kEdge, kEdge}, std::pair{kW - kEdge - kBox, kEdge},
+          std::pair{kEdge, kH - kEdge - kBox}, std::pair{kW - kEdge - kBox, kH - kEdge - kBox}}) {
+      const double corner = BoxMedian(*sum, x, y, kBox);
+      EXPECT_NEAR(corner / centre, 1.0, 0.01) << "corner at " << x << "," << y;
+    }
+    EXPECT_TRUE(prompts.Failures().empty());
+  }
+}
+
 // The same folder stacked with the deviation limit: the second pass is skipped (paused, then
 // "&Überspringen") and one more iteration asked on the last mean; the third pass ends the run,
 // whose intermediate window is the result. Then the conversion writes the calibrated lights and

@@ -166,8 +166,8 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
   }
   // An offset that lifts negative samples of a single layer has to be added while reading,
   // before the samples are clipped to 0; the decoding then must not add it again.
-  f.liftWhileReading = f.p == 1 && !f.floating && bitpix <= 16 && !f.signedSamples &&
-                       static_cast<int32_t>(f.O) < 0;
+  f.liftWhileReading =
+      f.p == 1 && !f.floating && bitpix <= 16 && !f.signedSamples && static_cast<int32_t>(f.O) < 0;
   if (f.liftWhileReading) {
     f.S = 1;
     f.T = Z - static_cast<int32_t>(f.O);
@@ -226,10 +226,10 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
   const int32_t lastLayer = f.sixteen ? std::min(p - 1, 3) : (p == 2 ? 0 : std::min(p - 1, 2));
   for (int32_t i = 0; i <= lastLayer; ++i) {
     bool overflow = false;
-    const bool read =
-        f.sixteen ? ReadLayer16(i, f.signedSamples, samples.data(), overflow)
-                  : ReadSamples(f.count * (static_cast<LONGLONG>(frameInHdu) * p + i) + 1, f.count,
-                                bytes.data(), overflow);
+    const bool read = f.sixteen
+                          ? ReadLayer16(i, f.signedSamples, samples.data(), overflow)
+                          : ReadSamples(f.count * (static_cast<LONGLONG>(frameInHdu) * p + i) + 1,
+                                        f.count, bytes.data(), overflow);
     if (!read)
       return false;
     if (overflow && !(f.options & DsRawNoOverflowReport))
@@ -240,8 +240,7 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
         for (int64_t k = 0; k < f.count; ++k)
           f.smallest = std::min<int32_t>(f.smallest, static_cast<int16_t>(s[k]));
       if (p == 2 && i == 0)
-        ForEachPlanePixel(g, f.flip, w,
-                          [s](char *px, int64_t k) { dRGB16::Grey(s[k]).Store(px); });
+        ForEachPlanePixel(g, f.flip, w, [s](char *px, int64_t k) { dRGB16::Grey(s[k]).Store(px); });
       else
         ForEachPlanePixel(g, f.flip, w, [s, word = p == 2 ? 3 : i](char *px, int64_t k) {
           SetdRGB16Word(px, word, s[k]);
@@ -253,8 +252,9 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
           px[0] = px[1] = px[2] = static_cast<char>(s[k]);
         });
       else
-        ForEachPlanePixel(
-            g, f.flip, w, [s, at = 2 - i](char *px, int64_t k) { px[at] = static_cast<char>(s[k]); });
+        ForEachPlanePixel(g, f.flip, w, [s, at = 2 - i](char *px, int64_t k) {
+          px[at] = static_cast<char>(s[k]);
+        });
     }
     status = 0;
   }
@@ -281,8 +281,8 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
     };
     decoded = DecodeSampleColumns(&it, columns, w, w, h, f.flip, f.flip, it.mosaicCode);
   } else if (f.smallRange) {
-    decoded = DecodeSampleBuffer(&it, f.smallRange->Data(), w, h, f.flip, f.flip, it.mosaicCode,
-                                 0, f.want16);
+    decoded = DecodeSampleBuffer(&it, f.smallRange->Data(), w, h, f.flip, f.flip, it.mosaicCode, 0,
+                                 f.want16);
   } else if (f.byColumns) {
     LargeVector<uint16_t> samples;
     LargeVector<uint8_t> columnValues;
@@ -295,10 +295,9 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
     bool readFailed = false;
     const SampleColumnReader columns = [&](int32_t first, int32_t end) -> const uint16_t * {
       bool over = false;
-      const TileRead r =
-          end - first > f.strip
-              ? TileRead::Damaged
-              : ReadColumns16(first, end, f.signedSamples, samples.data(), over, columnValues);
+      const TileRead r = end - first > f.strip ? TileRead::Damaged
+                                               : ReadColumns16(first, end, f.signedSamples,
+                                                               samples.data(), over, columnValues);
       if (r != TileRead::Done) {
         readFailed = true;
         f.leftToLibrary = r == TileRead::NotHandled;
@@ -358,8 +357,8 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
     if (!ReadLayer16(0, f.signedSamples, samples.data(), over))
       return false;
     samplesRead(samples.data(), f.count, over);
-    decoded = DecodeSampleBuffer(&it, samples.data(), w, h, f.flip, f.flip, it.mosaicCode, 0,
-                                 f.want16);
+    decoded =
+        DecodeSampleBuffer(&it, samples.data(), w, h, f.flip, f.flip, it.mosaicCode, 0, f.want16);
   }
   if (decoded && f.flip && it.mosaicCode >= 0 && !(h & 1))
     it.mosaicCode ^= 2;

@@ -79,7 +79,8 @@ uint64_t DataBytes(fitsfile *f) {
   const double naxis = FitsKeyValue(f, "NAXIS", 0.0);
   if (!(naxis >= 0 && naxis <= 999))
     return UINT64_MAX;
-  long double bytes = std::fabs(FitsKeyValue(f, "BITPIX", 8.0)) / 8 * FitsKeyValue(f, "GCOUNT", 1.0);
+  long double bytes =
+      std::fabs(FitsKeyValue(f, "BITPIX", 8.0)) / 8 * FitsKeyValue(f, "GCOUNT", 1.0);
   long double values = naxis >= 1 ? 1 : 0;
   for (int k = 1; k <= static_cast<int>(naxis); ++k) {
     const std::string key = "NAXIS" + std::to_string(k);
@@ -527,12 +528,12 @@ double FitsReader::LayerLargest(LONGLONG layer) {
   LargestValue largest(scale, zero);
   const bool read = WithValueType(bitpix, [&](auto type) {
     using V = decltype(type);
-    return ForEachValuePiece<V>(layer, 0, height, st,
-                                [&](const V *values, LONGLONG, LONGLONG rows, LONGLONG,
-                                    LONGLONG columns) {
-                                  largest.Take(values, static_cast<size_t>(rows * columns));
-                                  return largest.Largest() < kFloatValuesFrom;
-                                });
+    return ForEachValuePiece<V>(
+        layer, 0, height, st,
+        [&](const V *values, LONGLONG, LONGLONG rows, LONGLONG, LONGLONG columns) {
+          largest.Take(values, static_cast<size_t>(rows * columns));
+          return largest.Largest() < kFloatValuesFrom;
+        });
   });
   return read ? largest.Largest() : std::numeric_limits<double>::quiet_NaN();
 }

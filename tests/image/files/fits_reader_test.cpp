@@ -782,7 +782,8 @@ void ExpectCompressedReadsAsPlain(const StoredFrame &frame,
     WriteFitsFile(name, spec, frame.value);
     const double step = QuantisationStep(name);
     ASSERT_EQ(step == 0, c.lossless || frame.spec.bitpix > 0) << what;
-    const int tolerance = static_cast<int>(std::ceil(step * frame.scale)) + (step > 0) + frame.slack;
+    const int tolerance =
+        static_cast<int>(std::ceil(step * frame.scale)) + (step > 0) + frame.slack;
     for (bool whole : {false, true}) {
       Reading r;
       ReadFrameOf(name, frame.how, whole, r);
@@ -1045,8 +1046,8 @@ double LargestStoredValue(const std::string &name) {
 // A file of one grey float frame reads as its values as CFITSIO reads them (NaN as 0), scaled
 // so that 1, or its largest value where that is larger, gives 65534 when that value lies below
 // 8, else as they stand; every word within `tolerance`. The largest value read.
-double ExpectReadScaledToItsLargest(const std::string &name, const std::string &what,
-                                    int tolerance, bool whole = false) {
+double ExpectReadScaledToItsLargest(const std::string &name, const std::string &what, int tolerance,
+                                    bool whole = false) {
   std::vector<long> axes;
   double undefined = std::nan("");
   const std::vector<double> values = ReadAllElements(name, axes, &undefined);
@@ -1111,8 +1112,8 @@ void ExpectCopiesReadAsTheirValues(const CopiesOfFrames &sets, double largest) {
     for (const char *copy : copies) {
       ASSERT_GT(WritersLoss(folder + plainName, folder + copy), 0) << copy;
       for (bool whole : {false, true})
-        ExpectReadScaledToItsLargest(folder + copy, std::string(copy) + (whole ? ", whole" : ""),
-                                     1, whole);
+        ExpectReadScaledToItsLargest(folder + copy, std::string(copy) + (whole ? ", whole" : ""), 1,
+                                     whole);
     }
   }
 }
@@ -1245,7 +1246,6 @@ TEST(FitsReader, FloatFramesOfASmallRangeAreScaledToTheirLargestValue) {
     }
 }
 
-
 TEST(FitsReader, SmallRangeFramesJudgedWhileTheyAreReadReadAsThePlainFile) {
   // A compressed frame of a small range is read once, its samples rescaled as larger values come:
   // the value that decides lies in its last stored row, past the first rows, or in the first.
@@ -1267,10 +1267,18 @@ TEST(FitsReader, SmallRangeFramesJudgedWhileTheyAreReadReadAsThePlainFile) {
   };
   for (const StoredFrame &frame : {
            StoredFrame{"0..1", {-32, {kCw, kCh}}, unit, {}, 65534},
-           StoredFrame{"1.3 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 7, 1.3), {},
-                       65534 / 1.3, 1},
-           StoredFrame{"7 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 300, 7), {},
-                       65534 / 7.0, 1},
+           StoredFrame{"1.3 in the last row",
+                       {-32, {kCw, kCh}},
+                       withAt(lastRow + 7, 1.3),
+                       {},
+                       65534 / 1.3,
+                       1},
+           StoredFrame{"7 in the last row",
+                       {-32, {kCw, kCh}},
+                       withAt(lastRow + 300, 7),
+                       {},
+                       65534 / 7.0,
+                       1},
            StoredFrame{"7 in the first row", {-32, {kCw, kCh}}, withAt(9, 7), {}, 65534 / 7.0},
            StoredFrame{"9 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 300, 9), {}},
            StoredFrame{"a flat centred on 1", {-32, {kCw, kCh}}, flat, {}, 65534, 1},

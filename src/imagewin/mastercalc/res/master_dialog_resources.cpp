@@ -26,7 +26,8 @@ ControlSpec Field(int id, int x, int y, int w = 44) {
 }
 
 const ControlSpec kFlat[] = {
-    Box(18896, "Mit D&unkel- bzw. Hotpixel-Abzug (ggf. Gewichtung), wie eingestellt", 10, 8, 250),
+    Box(kFlatSubtractDarkId, "Mit D&unkel- bzw. Hotpixel-Abzug (ggf. Gewichtung), wie eingestellt",
+        10, 8, 250),
     Label("Gewicht des vorhandenen Flats:", 20, 22, 170),
     Field(kFlatWeightId, 266, 20, 60),
     {ControlKind::Button, -1, "Bayer-Daten", DluRect(6, 36, 328, 26), kGroup},

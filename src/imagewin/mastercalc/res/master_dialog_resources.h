@@ -19,6 +19,7 @@ inline constexpr int kFlatFirstCheckId = 18893; // bit i: box 18893 + i
 inline constexpr int kFlatCheckCount = 18;
 inline constexpr int kFlatPatternGroupId = 18913; // radios 18914 .. 18917
 inline constexpr int kFlatOkId = 18919;
+inline constexpr int kFlatSubtractDarkId = 18896;
 inline constexpr int kFlatHelpContext = 7658;
 
 // "Master-Dark erzeugen".
