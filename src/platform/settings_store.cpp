@@ -1,6 +1,7 @@
 #include "platform/settings_store.h"
 
 #include "platform/settings_file.h"
+#include "platform/settings_tree.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +14,7 @@ namespace platform {
 
 namespace {
 
-using Parts = std::vector<std::string_view>;
+using Parts = SettingsParts;
 using Change = SettingsChange;
 
 } // namespace
@@ -62,185 +63,7 @@ bool PartsBelowRoot(std::string_view key, Parts &below) {
   return matched == 3;
 }
 
-using Tree = SettingsStore::Tree;
-using Node = SettingsStore::Node;
 using Value = SettingsStore::Value;
-
-std::size_t CountValuesAndKeys(const Node &node, std::size_t &values) {
-  std::size_t keys = 0;
-  values += node.values.size();
-  for (const auto &[folded, child] : node.keys)
-    keys += 1 + CountValuesAndKeys(*child, values);
-  return keys;
-}
-
-Node *FindNode(Tree &tree, const Parts &parts) {
-  Node *node = &tree.root;
-  for (std::string_view part : parts) {
-    auto it = node->keys.find(Fold(part));
-    if (it == node->keys.end())
-      return nullptr;
-    node = it->second.get();
-  }
-  return node;
-}
-
-// Whether the keys missing of the path may be made within the key limit.
-bool RoomForKeys(const Tree &tree, const Parts &parts) {
-  std::size_t present = 0;
-  for (const Node *node = &tree.root; present < parts.size(); ++present) {
-    auto it = node->keys.find(Fold(parts[present]));
-    if (it == node->keys.end())
-      break;
-    node = it->second.get();
-  }
-  return parts.size() - present <=
-         SettingsStore::kMaxKeys - std::min(tree.keyCount, SettingsStore::kMaxKeys);
-}
-
-// The key of the path, with what is missing of it made; null beyond the key limit, which leaves
-// the tree as it was.
-Node *MakeNode(Tree &tree, const Parts &parts, bool &created) {
-  created = false;
-  if (!RoomForKeys(tree, parts))
-    return nullptr;
-  Node *node = &tree.root;
-  for (std::string_view part : parts) {
-    std::string folded = Fold(part);
-    auto it = node->keys.find(folded);
-    if (it == node->keys.end()) {
-      auto child = std::make_unique<Node>();
-      child->name = std::string(part);
-      it = node->keys.emplace(std::move(folded), std::move(child)).first;
-      ++tree.keyCount;
-      created = true;
-    }
-    node = it->second.get();
-  }
-  return node;
-}
-
-// Removes the key with everything below it; false when it is missing or the root.
-bool EraseNode(Tree &tree, Parts parts) {
-  if (parts.empty())
-    return false;
-  const std::string folded = Fold(parts.back());
-  parts.pop_back();
-  Node *parent = FindNode(tree, parts);
-  if (!parent)
-    return false;
-  auto it = parent->keys.find(folded);
-  if (it == parent->keys.end())
-    return false;
-  std::size_t values = 0;
-  tree.keyCount -= 1 + CountValuesAndKeys(*it->second, values);
-  tree.valueCount -= values;
-  parent->keys.erase(it);
-  return true;
-}
-
-// The named value of node, added when missing (an existing value keeps its spelling); null at a
-// limit.
-Value *MakeSlot(Tree &tree, Node &node, std::string_view name) {
-  if (name.size() > SettingsStore::kMaxValueName)
-    return nullptr;
-  std::string folded = Fold(name);
-  auto it = node.values.find(folded);
-  if (it == node.values.end()) {
-    if (tree.valueCount >= SettingsStore::kMaxValues)
-      return nullptr;
-    ++tree.valueCount;
-    it = node.values.emplace(std::move(folded), Value{}).first;
-    it->second.name = std::string(name);
-  }
-  return &it->second;
-}
-
-bool EraseSlot(Tree &tree, Node &node, std::string_view name) {
-  auto it = node.values.find(Fold(name));
-  if (it == node.values.end())
-    return false;
-  node.values.erase(it);
-  --tree.valueCount;
-  return true;
-}
-
-void Assign(Value &to, const Value &from) {
-  to.type = from.type;
-  to.dword = from.dword;
-  to.data = from.data;
-}
-
-bool Same(const Value &a, const Value &b) {
-  return a.type == b.type && a.dword == b.dword && a.data == b.data;
-}
-
-// The key names of a path as the tree spells those it holds.
-std::vector<std::string> SpelledAsHeld(const Tree &tree, const std::vector<std::string> &names) {
-  std::vector<std::string> out = names;
-  const Node *node = &tree.root;
-  for (std::string &name : out) {
-    const auto it = node->keys.find(Fold(name));
-    if (it == node->keys.end())
-      break;
-    node = it->second.get();
-    name = node->name;
-  }
-  return out;
-}
-
-// Makes a change on the tree and, where the tree changed, on its text, spelled as the tree
-// holds it; false when nothing changed (a key that exists, a value as it stands, something
-// missing, a limit).
-bool Make(Tree &tree, std::string &text, const Change &asGiven) {
-  const Parts parts(asGiven.parts.begin(), asGiven.parts.end());
-  Change c = asGiven;
-  c.parts = SpelledAsHeld(tree, asGiven.parts); // a key made now takes the spelling given
-  bool created = false;
-  switch (c.kind) {
-  case Change::MakeKey:
-    if (!MakeNode(tree, parts, created) || !created)
-      return false;
-    break;
-  case Change::SetValue: {
-    Node *node = MakeNode(tree, parts, created);
-    if (!node)
-      return false;
-    const auto it = node->values.find(Fold(c.name));
-    if (it != node->values.end() && Same(it->second, c.value))
-      return false;
-    Value *slot = MakeSlot(tree, *node, c.name);
-    if (!slot) {
-      if (created)
-        EditSettingsText(text, Change{Change::MakeKey, c.parts, {}, {}});
-      return created;
-    }
-    Assign(*slot, c.value);
-    c.value.name = slot->name; // an existing value keeps its spelling
-    break;
-  }
-  case Change::EraseValue: {
-    Node *node = FindNode(tree, parts);
-    if (!node || !EraseSlot(tree, *node, c.name))
-      return false;
-    break;
-  }
-  case Change::EraseKey: {
-    if (!EraseNode(tree, parts))
-      return false;
-    // The keys left may have taken their spelling from a header that went: they are read anew.
-    EditSettingsText(text, c);
-    Tree fresh;
-    ParseSettingsText(text, fresh);
-    tree.root = std::move(fresh.root);
-    tree.keyCount = fresh.keyCount;
-    tree.valueCount = fresh.valueCount;
-    return true;
-  }
-  }
-  EditSettingsText(text, c);
-  return true;
-}
 
 // What this program last read or wrote of each value (nullopt: found missing or deleted), by
 // file. A value written again as this program saw it is no change of its own: the file keeps
@@ -294,8 +117,8 @@ bool AsSeen(const std::filesystem::path &file, const std::string &seen, const Va
     return false;
   const Seen &seen_ = it->second;
   if (seen_.value)
-    return value && Same(*seen_.value, *value);
-  return !value || (seen_.standIn && Same(*seen_.standIn, *value));
+    return value && SameSettingsValue(*seen_.value, *value);
+  return !value || (seen_.standIn && SameSettingsValue(*seen_.standIn, *value));
 }
 
 // After a key was deleted: what was seen of its values says nothing any more.
@@ -457,7 +280,7 @@ SettingsStore::Batch::~Batch() {
         ParseSettingsText(now, *fresh);
         out = now;
         for (const Change &change : batch.changes)
-          Make(*fresh, out, change);
+          MakeSettingsChange(*fresh, out, change);
         batch.tree = std::move(fresh);
       }
       if (written && out != now)
@@ -534,7 +357,7 @@ bool SettingsStore::Apply(std::span<const SettingsChange> changes, bool *changed
   // The text is changed in place: should the write fail, the tree, changed too, is dropped.
   std::string &text = batch ? batch->text : tree_->bytes;
   for (const Change &change : changes) {
-    if (!Make(*tree_, text, change))
+    if (!MakeSettingsChange(*tree_, text, change))
       continue;
     any = true;
     if (batch) {
@@ -567,14 +390,14 @@ bool SettingsStore::KnownKey(std::string_view key) {
   // file rewritten in place, to the same size, within the clock tick of the last reading would
   // go unseen here, and then the next write, which reads the file, makes the key again.
   return cached && cached->tree && cached->stamp.Known() &&
-         StampOfSettingsFile(file_) == cached->stamp && FindNode(*cached->tree, parts);
+         StampOfSettingsFile(file_) == cached->stamp && FindSettingsNode(*cached->tree, parts);
 }
 
 SettingsStore::Node *SettingsStore::Find(std::string_view key) {
   Parts parts;
   if (!tree_ || !PartsBelowRoot(key, parts))
     return nullptr;
-  return FindNode(*tree_, parts);
+  return FindSettingsNode(*tree_, parts);
 }
 
 bool SettingsStore::CreateKey(std::string_view key) {
@@ -637,7 +460,7 @@ const SettingsStore::Value *SettingsStore::Look(std::string_view key, std::strin
   Parts parts;
   if (!PartsBelowRoot(key, parts) || !Load())
     return nullptr;
-  const Node *node = FindNode(*tree_, parts);
+  const Node *node = FindSettingsNode(*tree_, parts);
   if (!node)
     return nullptr;
   auto it = node->values.find(Fold(name));
@@ -679,8 +502,8 @@ bool SettingsStore::SetValues(std::string_view key, const Value *first, std::siz
     return false;
   // A key missing now is made again: another program deleted it since this one opened it, or
   // rewrote the file so that its stamp did not tell, and the value must not be lost for that.
-  const Node *node = FindNode(*tree_, parts);
-  if (!node && !RoomForKeys(*tree_, parts))
+  const Node *node = FindSettingsNode(*tree_, parts);
+  if (!node && !RoomForSettingsKeys(*tree_, parts))
     return false;
   // Checked before anything changes: all values are written or none.
   std::vector<std::string> added;

@@ -10,11 +10,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -608,6 +611,42 @@ TEST_F(SettingsStoreTest, AKeyErasedKeepsItsParent) {
   }
 }
 
+// A value with brackets, as the store writes it (escaped, past the line's start), is no header: a
+// change finds every line of its key, and a key erased leaves none of its values to the key above
+// it.
+TEST_F(SettingsStoreTest, AValueWithBracketsKeepsItsLinesInItsKey) {
+  const std::string root = kRoot;
+  const std::string plot = root + " [Plot]\n" + kPlot + " | Y = dword 2\n";
+  const std::string frame = root + " [Frame]\n";
+  const std::string brackets = std::string(kFrame) + " | V = text a[b] [c\n";
+  struct Case {
+    const char *name;
+    std::function<bool(SettingsStore &)> change;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"key erased", [](SettingsStore &s) { return s.DeleteKey(kFrame); }, plot},
+      {"value written", [](SettingsStore &s) { return s.WriteDword(kFrame, "B", 5); },
+       frame + kFrame + " | B = dword 5\n" + brackets + plot},
+      {"value erased", [](SettingsStore &s) { return s.DeleteValue(kFrame, "B"); },
+       frame + brackets + plot},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileText("[Plot]\nY=dword:2\n[Frame]\nV=sz:a\\[b\\] \\[c\nB=dword:2\n");
+    SettingsStore store;
+    ASSERT_EQ(store.ReadString(kFrame, "V"), "a[b] [c");
+    ASSERT_TRUE(c.change(store));
+    std::string read;
+    std::thread([&] { // a reading of the file alone
+      SettingsStore after;
+      DumpSettings(after, kRoot, read);
+    })
+        .join();
+    EXPECT_EQ(read, c.after) << FileText();
+  }
+}
+
 // Whatever a hand-edited file holds (keys in several places and spellings, values twice, lines
 // that mean nothing), the file each change leaves reads as the store answers right after it.
 TEST_F(SettingsStoreTest, ChangesOnAnyTextReadBackAsMade) {
@@ -694,6 +733,50 @@ TEST_F(SettingsStoreTest, AKeyGoneUnseenIsMadeAgainByTheWrite) {
   EXPECT_TRUE(store.WriteDword(kFrame, "X", 5));
   EXPECT_EQ(DwordInFile(kFrame, "X"), 5u);
   EXPECT_EQ(DwordInFile(kPlot, "Y"), 22u);
+}
+
+// A write that makes its missing key keeps the limits of names and of the file: what breaks one
+// is refused whole, the key is not made and the file stays as it was.
+TEST_F(SettingsStoreTest, AWriteThatMakesItsKeyKeepsTheLimits) {
+  const std::string longestKey(SettingsStore::kMaxKeyName, 'k');
+  const std::string longestName(SettingsStore::kMaxValueName, 'n');
+  std::string deepest = kRoot;
+  for (std::size_t i = 0; i < SettingsStore::kMaxDepth; ++i)
+    deepest += "\\D";
+  struct Case {
+    const char *name;
+    std::string key, value, text;
+    bool written;
+  };
+  const Case cases[] = {
+      {"longest names", std::string(kRoot) + "\\" + longestKey, longestName, "t", true},
+      {"key name too long", std::string(kRoot) + "\\" + longestKey + "k", "V", "t", false},
+      {"key name too long below a new key", std::string(kPlot) + "\\" + longestKey + "k", "V", "t",
+       false},
+      {"value name too long", kPlot, longestName + "n", "t", false},
+      {"deepest key", deepest, "V", "t", true},
+      {"one level too deep", deepest + "\\D", "V", "t", false},
+      {"text beyond the file's size", kPlot, "V", std::string(SettingsStore::kMaxFileBytes, 't'),
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileText("[Frame]\nX=dword:1\n");
+    SettingsStore store;
+    EXPECT_FALSE(store.KeyExists(c.key));
+    EXPECT_EQ(store.WriteString(c.key, c.value, c.text), c.written);
+    std::thread([&] { // a reading of the file alone
+      SettingsStore after;
+      EXPECT_EQ(after.KeyExists(c.key), c.written);
+      EXPECT_EQ(after.ReadString(c.key, c.value), c.written ? std::optional(c.text) : std::nullopt);
+      EXPECT_FALSE(after.KeyExists(kPlot));
+      EXPECT_EQ(after.ReadDword(kFrame, "X"), 1u);
+    })
+        .join();
+    if (!c.written) {
+      EXPECT_EQ(FileText(), "[Frame]\nX=dword:1\n");
+    }
+  }
 }
 
 TEST_F(SettingsStoreTest, MachineSettingsAreASecondFile) {
