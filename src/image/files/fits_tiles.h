@@ -28,6 +28,10 @@ class FitsFileBytes;
 
 // Zero bytes a Rice stream must be followed by in memory: the walk loads eight bytes at a time.
 inline constexpr size_t kRicePadding = 16;
+// The quantize level of tiles kept whole, unquantised (gzip only).
+inline constexpr float kNoQuantize = 9999;
+// Entries of the subtractive dither's table of random values.
+inline constexpr int kDitherRandoms = 10000;
 
 // Decodes a Rice stream of `count` bytes (followed by kRicePadding zero bytes) into `pixels`
 // values of `bytePix` bytes (1, 2, any other value as 4) in blocks of `blockSize`, as the
