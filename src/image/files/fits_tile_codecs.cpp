@@ -386,38 +386,56 @@ TileRead FitsTiles::LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG 
   return TileRead::Done;
 }
 
-TileRead FitsTiles::DecodeTile(int64_t down, int64_t tile, uint8_t *to, bool &raw) {
-  raw = false;
+TileRead FitsTiles::CellOf(int64_t down, int64_t tile, TileCell &cell) {
+  cell = {};
   if (tile < 0 || tile >= tiles_)
     return TileRead::Damaged;
   const FITSfile &hdu = *file_->Fptr;
   int st = 0;
-  LONGLONG length = 0, offset = 0, heap = 0, at = 0;
-  if (Fits().readDescriptLL(file_, column_, tile + 1, &length, &offset, &st) || length < 0 ||
-      offset < 0)
+  LONGLONG offset = 0, heap = 0;
+  if (Fits().readDescriptLL(file_, column_, tile + 1, &cell.length, &offset, &st) ||
+      cell.length < 0 || offset < 0)
     return TileRead::Damaged;
-  if (length == 0) {
+  if (cell.length == 0) {
     // Kept whole, unquantised, in the gzip column; the old column of such tiles the library reads.
     if (hdu.cn_uncompressed > 0 || gzipColumn_ == 0 || !floating_ || !quantised_ ||
         valueBytes_ != 4 || hdu.zbitpix != FLOAT_IMG)
       return TileRead::NotHandled;
-    if (Fits().readDescriptLL(file_, gzipColumn_, tile + 1, &length, &offset, &st) || length <= 0 ||
-        offset < 0)
+    if (Fits().readDescriptLL(file_, gzipColumn_, tile + 1, &cell.length, &offset, &st) ||
+        cell.length <= 0 || offset < 0)
       return TileRead::Damaged;
-    raw = true;
+    cell.raw = true;
   }
   int64_t start = 0, columns = 0, rows = 0;
   TilePlace(down, tile % tilesPerLayer_ % tilesAcross_, start, columns, rows);
-  const int64_t pixels = columns * rows;
+  cell.pixels = columns * rows;
   if (__builtin_add_overflow(hdu.datastart, hdu.heapstart, &heap) ||
-      __builtin_add_overflow(heap, offset, &at) || at < 0)
+      __builtin_add_overflow(heap, offset, &cell.at) || cell.at < 0)
     return TileRead::Damaged;
-  if (!to) // a check: only HCOMPRESS streams are walked
-    return compression_ == HCOMPRESS_1 && !raw ? LoadHcompress(nullptr, pixels, at, length)
-                                               : TileRead::Done;
-  if (raw)
-    return LoadGzip(to, pixels, at, length, true);
-  return compression_ == RICE_1        ? LoadRice(to, pixels, at, length)
-         : compression_ == HCOMPRESS_1 ? LoadHcompress(to, pixels, at, length)
-                                       : LoadGzip(to, pixels, at, length, false);
+  return TileRead::Done;
+}
+
+TileRead FitsTiles::DecodeTile(int64_t down, int64_t tile, uint8_t *to, bool &raw) {
+  TileCell cell;
+  const TileRead r = CellOf(down, tile, cell);
+  raw = cell.raw;
+  if (r != TileRead::Done)
+    return r;
+  if (cell.raw)
+    return LoadGzip(to, cell.pixels, cell.at, cell.length, true);
+  return compression_ == RICE_1        ? LoadRice(to, cell.pixels, cell.at, cell.length)
+         : compression_ == HCOMPRESS_1 ? LoadHcompress(to, cell.pixels, cell.at, cell.length)
+                                       : LoadGzip(to, cell.pixels, cell.at, cell.length, false);
+}
+
+TileRead FitsTiles::CheckTile(int64_t down, int64_t tile) {
+  TileCell cell;
+  if (const TileRead r = CellOf(down, tile, cell); r != TileRead::Done)
+    return r;
+  if (compression_ != HCOMPRESS_1 || cell.raw)
+    return TileRead::Done;
+  const size_t n = static_cast<size_t>(cell.length);
+  return ReadPaddedStream(cell.at, n) && hcompress_.Check(stream_.data(), n, cell.pixels)
+             ? TileRead::Done
+             : TileRead::Damaged;
 }

@@ -235,8 +235,7 @@ TileRead FitsTiles::CheckStreams(int64_t layer, int64_t count) {
   if (compression_ != HCOMPRESS_1)
     return TileRead::Done;
   for (int64_t tile = layer * tilesPerLayer_; tile < (layer + count) * tilesPerLayer_; ++tile) {
-    bool raw = false;
-    if (const TileRead r = DecodeTile(tile % tilesPerLayer_ / tilesAcross_, tile, nullptr, raw);
+    if (const TileRead r = CheckTile(tile % tilesPerLayer_ / tilesAcross_, tile);
         r != TileRead::Done)
       return r;
   }

@@ -112,7 +112,7 @@ TEST(FitsHcompress, DecodesTheLibrarysStreamsValueForValue) {
 }
 
 TEST(FitsHcompress, RefusesWhatTheLibraryFailsOnOrWouldReadPast) {
-  // The check's verdicts, and the decoder's on top of them: the magic number.
+  // The decoder's verdicts, and the check's, which are the same.
   struct Case {
     const char *what;
     Stream stream;
@@ -144,9 +144,8 @@ TEST(FitsHcompress, RefusesWhatTheLibraryFailsOnOrWouldReadPast) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(!OurHdecompress(c.stream, c.pixels, false, false).empty(), c.sound);
     EXPECT_EQ(!OurHdecompress(c.stream, c.pixels, true, true).empty(), c.sound);
+    EXPECT_EQ(HcompressTileIsSound(c.stream.data(), c.stream.size(), c.pixels), c.sound);
   }
-  // The check alone leaves the magic number to the library's decoder, as it always did.
-  EXPECT_TRUE(HcompressTileIsSound(badMagic.data(), badMagic.size(), 16));
 }
 
 TEST(FitsHcompress, SmoothingOverflowsAsTheLibrarysBuildDoes) {
