@@ -50,6 +50,11 @@ bool CompressedTilesAreSound(fitsfile *file, FitsFileBytes &bytes);
 // such a tile at worst. `keptWhole`: the cell of the column keeping tiles whole with gzip.
 uint64_t MaxSoundCellLength(const FITSfile &hdu, uint64_t pixels, bool keptWhole);
 
+// The fewest bytes the current HDU's tile-compressed image can be stored in: each of its tiles the
+// shortest stream its decoder takes (an HCOMPRESS tile's header and end code, 26 bytes, whatever
+// its size). 0 for an image that is not tile-compressed.
+uint64_t LeastCompressedBytes(fitsfile *file);
+
 // Whether every tile's cell of the current HDU lies in the file and is no longer than
 // MaxSoundCellLength, and cells that share bytes (each cell is read and decoded whole, so shared
 // bytes are decoded once for each) do not make a picture larger than the bytes they cover allow
