@@ -159,10 +159,7 @@ bool RegisterDriver() {
 } // namespace
 
 uint64_t FitsFileBytes::GzipUnpackBound(uint64_t compressedBytes) {
-  uint64_t bound = UpFrontBytes(compressedBytes);
-  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && pageSize > 0)
-    bound = std::min(bound, static_cast<uint64_t>(pages) / 2 * static_cast<uint64_t>(pageSize));
+  const uint64_t bound = std::min(UpFrontBytes(compressedBytes), PhysicalMemoryBytes() / 2);
   return std::min<uint64_t>(bound, SIZE_MAX / 2);
 }
 

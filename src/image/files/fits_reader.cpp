@@ -306,7 +306,7 @@ bool FitsReader::SizeIsPlausible() {
   const int64_t bytes = std::abs(bitpix) / 8;
   // The whole cube must be in the file, not just this frame: CFITSIO addresses it as one.
   if (!PlausibleImageSize(width, height, layers, std::max<int64_t>(bytes, 1), available,
-                          compressed))
+                          LeastCompressedBytes(file)))
     return false;
   if (!compressed)
     return true;

@@ -1,7 +1,6 @@
 #include "image/files/fits_tile_check.h"
 
 #include "image/files/fits_file_bytes.h"
-#include "image/files/fits_hcompress.h"
 #include "image/files/fits_tiles.h"
 #include "image/files/format_libraries.h"
 #include "image/files/reader_support.h"
@@ -395,10 +394,6 @@ bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
   return true;
 }
 
-bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
-  return DecodeHcompressTile(bytes, count, pixels, false, false, nullptr);
-}
-
 uint64_t CompressedTilePixels(fitsfile *f) {
   int st = 0;
   if (!Fits().isCompressedImage(f, &st))
@@ -706,6 +701,49 @@ uint64_t MaxSoundCellLength(const FITSfile &hdu, uint64_t pixels, bool keptWhole
   default: // the tile stored raw, or in a coder of about deflate's bound
     return DeflatedAtMost(raw) + 1024;
   }
+}
+
+uint64_t LeastCompressedBytes(fitsfile *f) {
+  int st = 0;
+  if (!Fits().isCompressedImage(f, &st))
+    return 0;
+  const FITSfile &hdu = *f->Fptr;
+  TileGrid grid;
+  uint64_t pixels = 0;
+  if (!GridOf(hdu, grid, pixels))
+    return UINT64_MAX;
+  int64_t tiles = 1;
+  for (int d = 0; d < grid.naxis; ++d)
+    tiles = SaturatingProduct(tiles, (std::max<int64_t>(grid.axes[d], 0) + grid.tile[d] - 1) /
+                                         grid.tile[d]);
+  // The shortest stream each decoder takes: a Rice tile's first value and a code, an HCOMPRESS
+  // header and its end code, a PLIO list's header of three words, a deflate stream in the
+  // smaller of its wrappers (zlib's, which the library also inflates).
+  constexpr uint64_t kLeastDeflated = 2 + 2 + 4;
+  uint64_t least = 1;
+  switch (hdu.compress_type) {
+  case RICE_1:
+    least = (hdu.rice_bytepix == 1 ? 1 : hdu.rice_bytepix == 2 ? 2 : 4) + 1;
+    break;
+  case HCOMPRESS_1:
+    least = kHcompressHeadBytes + 1;
+    break;
+  case PLIO_1:
+    least = 3 * 2;
+    break;
+  case GZIP_1:
+  case GZIP_2:
+    least = kLeastDeflated;
+    break;
+  default:
+    break;
+  }
+  // Tiles kept whole instead: deflated, or as raw values of at least four bytes.
+  if (hdu.cn_gzip_data > 0)
+    least = std::min(least, kLeastDeflated);
+  if (hdu.cn_uncompressed > 0)
+    least = std::min<uint64_t>(least, 4);
+  return static_cast<uint64_t>(SaturatingProduct(tiles, static_cast<int64_t>(least)));
 }
 
 bool TileCellsAreBounded(fitsfile *f, FitsFileBytes &bytes) {

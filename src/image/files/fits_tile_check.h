@@ -33,7 +33,7 @@ bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
 // four quadrants; one of a tile a single pixel high or wide has no pixels, and decoding bit planes
 // into it writes past the decoder's scratch buffer. Writers make no such tile (none narrower than
 // four pixels); one whose empty quadrants carry no bit planes decodes safely and is taken. The
-// walk is that of DecodeHcompressTile (fits_hcompress.h) without its output.
+// walk is HcompressDecoder::Check (fits_hcompress.h): DecodeHcompressTile's, without its output.
 inline constexpr size_t kHcompressHeadBytes = 25; // magic, sizes, scale, sum, bit planes
 bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
 
@@ -49,6 +49,11 @@ bool CompressedTilesAreSound(fitsfile *file, FitsFileBytes &bytes);
 // column's elements (bytes; 16-bit words for PLIO_1 line lists): what the writers' coders make of
 // such a tile at worst. `keptWhole`: the cell of the column keeping tiles whole with gzip.
 uint64_t MaxSoundCellLength(const FITSfile &hdu, uint64_t pixels, bool keptWhole);
+
+// The fewest bytes the current HDU's tile-compressed image can be stored in: each of its tiles the
+// shortest stream its decoder takes (an HCOMPRESS tile's header and end code, 26 bytes, whatever
+// its size). 0 for an image that is not tile-compressed.
+uint64_t LeastCompressedBytes(fitsfile *file);
 
 // Whether every tile's cell of the current HDU lies in the file and is no longer than
 // MaxSoundCellLength, and cells that share bytes (each cell is read and decoded whole, so shared

@@ -40,6 +40,14 @@ bool AllocateUpFront(uint64_t decodedBytes, uint64_t dataBytes) {
   return decodedBytes <= UpFrontBytes(dataBytes);
 }
 
+uint64_t PhysicalMemoryBytes() {
+  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0 ||
+      static_cast<uint64_t>(pages) > UINT64_MAX / static_cast<uint64_t>(pageSize))
+    return UINT64_MAX;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+}
+
 void ByteRangeCover::Add(uint64_t from, uint64_t to) {
   if (from >= to)
     return;

@@ -43,6 +43,9 @@ bool AllocateUpFront(uint64_t decodedBytes, uint64_t dataBytes);
 // The most bytes AllocateUpFront accepts for data of that size.
 uint64_t UpFrontBytes(uint64_t dataBytes);
 
+// The machine's memory in bytes (UINT64_MAX when unknown).
+uint64_t PhysicalMemoryBytes();
+
 // The bytes of a file that ranges [from, to) of it (strips, tiles, cells) cover, each byte counted
 // once however many ranges name it, and whether any two ranges share bytes: data that name the
 // same bytes many times would otherwise pass for far more than the file holds. Ranges that follow

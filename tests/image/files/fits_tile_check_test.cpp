@@ -1055,8 +1055,9 @@ TEST(FitsTileCheck, HcompressTilesReadingPastTheirCellAreRefused) {
 }
 
 // The image list's description of a file refuses what the load's checks refuse, with the load's
-// text: cells outside the file, a tile stream of another size, data cut short. The same files
-// whole are described and loaded.
+// text, whether the reader decodes the tiles or the library does: cells outside the file, a tile
+// stream of another size or of another magic number, data cut short. The same files whole are
+// described and loaded.
 TEST(FitsTileCheck, DescriptionRefusesWhatTheLoadRefuses) {
   const std::string rice = TempPath("describe_rice.fits");
   WriteRiceFile(rice, {16, {64, 16}, {64, 4}});
@@ -1066,7 +1067,14 @@ TEST(FitsTileCheck, DescriptionRefusesWhatTheLoadRefuses) {
                 [](long long k) { return double(k % 977); });
   const std::string plain = TempPath("describe_plain.fits");
   WriteFitsFile(plain, {.bitpix = 16, .axes = {64, 48}}, [](long long k) { return double(k); });
-  for (const std::string &name : {rice, hcompress, plain}) {
+  // fpack's own HCOMPRESS file, where fpack is at hand.
+  std::vector<std::string> files = {rice, hcompress, plain};
+  const std::string fpacked = TempPath("describe_fpack_h.fits.fz");
+  if (HaveTool("fpack")) {
+    ASSERT_EQ(RunQuiet("fpack -h -O " + fpacked + " " + plain), 0);
+    files.push_back(fpacked);
+  }
+  for (const std::string &name : files) {
     ImageFileIter info(nullptr, nullptr), loaded(nullptr, nullptr);
     EXPECT_TRUE(ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY)) << name;
     EXPECT_GT(info.width, 0) << name;
@@ -1093,24 +1101,35 @@ TEST(FitsTileCheck, DescriptionRefusesWhatTheLoadRefuses) {
       {"a cell of 60 MB", hcompress,
        [&](Bytes &b) { put32(b, LayoutOf(hcompress).descriptors, 60u << 20); }},
       {"data cut short", plain, [](Bytes &b) { b.resize(2 * 2880); }},
+      {"the first HCOMPRESS stream of another magic number", fpacked,
+       [&](Bytes &b) {
+         const TableLayout at = LayoutOf(fpacked);
+         b[at.heap + BigEndian32(&b[at.descriptors + 4]) + 1] ^= 0x01;
+       }},
   };
   for (const Case &c : cases) {
+    if (std::find(files.begin(), files.end(), c.from) == files.end())
+      continue;
     SCOPED_TRACE(c.what);
     Bytes bytes = ReadBytes(c.from);
     c.damage(bytes);
     const std::string name = TempPath("describe_damaged.fits");
     WriteBytes(name, bytes);
-    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
-      ImageFileIter info(nullptr, nullptr);
-      const bool described = ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY);
-      ImageFileIter loaded(nullptr, nullptr);
-      const bool load = LoadImageFile(loaded, name.c_str(), 0, true, FK_BINARY);
-      return !described && !load && info.error.text && loaded.error.text &&
-             std::strcmp(info.error.text, loaded.error.text) == 0;
-    });
+    for (const bool decodeTiles : {true, false}) {
+      SCOPED_TRACE(decodeTiles ? "decoded by the reader" : "decoded by the library");
+      EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+        FitsReader::decodeTiles = decodeTiles;
+        ImageFileIter info(nullptr, nullptr);
+        const bool described = ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY);
+        ImageFileIter loaded(nullptr, nullptr);
+        const bool load = LoadImageFile(loaded, name.c_str(), 0, true, FK_BINARY);
+        return !described && !load && info.error.text && loaded.error.text &&
+               std::strcmp(info.error.text, loaded.error.text) == 0;
+      });
+    }
     std::remove(name.c_str());
   }
-  for (const std::string &name : {rice, hcompress, plain})
+  for (const std::string &name : files)
     std::remove(name.c_str());
 }
 
@@ -1650,4 +1669,102 @@ for kind in ['RICE_1', 'GZIP_1', 'GZIP_2', 'PLIO_1', 'HCOMPRESS_1']:
     EXPECT_EQ(FirstFramePixels(name).size(), size_t(kW * kH));
   }
   EXPECT_GE(files, 20);
+}
+
+TEST(FitsTileCheck, ConstantFramesOfRealWritersAreTaken) {
+  // A constant HCOMPRESS tile takes 26 bytes whatever its size: fpack's and astropy's files of
+  // constant or zero frames are described and load as their plain files, while a file of as few
+  // bytes claiming a larger frame than its tiles can hold is refused.
+  const bool fpack = HaveTool("fpack");
+  const bool astropy = RunQuiet("/usr/bin/python3 -c 'import astropy.io.fits'") == 0;
+  if (!fpack && !astropy)
+    GTEST_SKIP() << "neither fpack nor astropy";
+  std::vector<std::pair<std::string, std::string>> packed; // the packed file, its plain file
+  if (fpack) {
+    const std::string thousands = TempPath("constant_i32.fits"), zeros = TempPath("zeros_i16.fits");
+    WriteFitsFile(thousands, {.bitpix = 32, .axes = {2000, 2000}},
+                  [](long long) { return 1000.0; });
+    WriteFitsFile(zeros, {.bitpix = 16, .axes = {2000, 2000}}, [](long long) { return 0.0; });
+    for (const std::string &plain : {thousands, zeros}) {
+      const std::string to = plain + ".fz";
+      ASSERT_EQ(RunQuiet("fpack -h -O " + to + " " + plain), 0);
+      packed.emplace_back(to, plain);
+    }
+  }
+  if (astropy) {
+    const std::string script = TempPath("constant.py"), to = TempPath("astropy_zeros_i32.fits"),
+                      plain = TempPath("astropy_zeros_plain.fits");
+    std::ofstream(script) << R"(import sys
+import numpy as np
+from astropy.io import fits
+data = np.zeros((1000, 1000), dtype=np.int32)
+fits.HDUList([fits.PrimaryHDU(), fits.CompImageHDU(data, compression_type='HCOMPRESS_1')]).writeto(
+    sys.argv[1], overwrite=True)
+fits.PrimaryHDU(data).writeto(sys.argv[2], overwrite=True)
+)";
+    ASSERT_EQ(RunQuiet("/usr/bin/python3 " + script + " " + to + " " + plain), 0);
+    packed.emplace_back(to, plain);
+  }
+  for (const auto &[name, plain] : packed) {
+    SCOPED_TRACE(name);
+    ImageFileIter info(nullptr, nullptr), loaded(nullptr, nullptr);
+    EXPECT_TRUE(ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY));
+    ASSERT_TRUE(LoadImageFile(loaded, name.c_str(), 0, true, FK_BINARY));
+    ImageFileIter plainLoaded(nullptr, nullptr);
+    ASSERT_TRUE(LoadImageFile(plainLoaded, plain.c_str(), 0, true, FK_BINARY));
+    const Arry &a = *loaded.GetArray(), &b = *plainLoaded.GetArray();
+    ASSERT_EQ(a.DimSize(0), b.DimSize(0));
+    ASSERT_EQ(a.DimSize(1), b.DimSize(1));
+    bool same = true;
+    for (uint32_t y = 0; y < a.DimSize(1) && same; y += 7)
+      for (uint32_t x = 0; x < a.DimSize(0) && same; x += 3)
+        same = PixelAt(a, int(x), int(y)).Bits() == PixelAt(b, int(x), int(y)).Bits();
+    EXPECT_TRUE(same);
+  }
+  if (packed.empty())
+    return;
+  // The first file made to claim a hundred times its rows, each of its tiles given a table row
+  // whose cell is the first tile's: its tiles, 26 bytes each at least, would take more than the
+  // file holds.
+  const std::string &from = packed.front().first;
+  const TableLayout at = LayoutOf(from);
+  const Bytes original = ReadBytes(from);
+  Bytes bytes(original.begin(), original.begin() + static_cast<long>(at.descriptors));
+  const auto setCard = [&](const char *key, long long factor) {
+    const std::string start = std::string(key) + std::string(8 - std::strlen(key), ' ') + "=";
+    auto card = bytes.begin() + 2880;
+    while (card < bytes.end() && !std::equal(start.begin(), start.end(), card))
+      card += 80;
+    ASSERT_LT(card, bytes.end()) << key;
+    long long value = 0;
+    ASSERT_EQ(std::sscanf(std::string(card + 10, card + 30).c_str(), "%lld", &value), 1);
+    const std::string claim = FitsCard(key, value * factor);
+    std::fill(card, card + 80, ' ');
+    std::copy(claim.begin(), claim.end(), card);
+  };
+  setCard("ZNAXIS2", 100);
+  setCard("NAXIS2", 100);
+  const size_t rows = (at.heap - at.descriptors) / 8 * 100;
+  for (size_t row = 0; row < rows; ++row)
+    bytes.insert(bytes.end(), original.begin() + static_cast<long>(at.descriptors),
+                 original.begin() + static_cast<long>(at.descriptors + 8));
+  bytes.insert(bytes.end(), original.begin() + static_cast<long>(at.heap), original.end());
+  bytes.resize((bytes.size() + 2879) / 2880 * 2880, 0);
+  const std::string name = TempPath("constant_claim.fits");
+  WriteBytes(name, bytes);
+  {
+    fitsfile *f = nullptr;
+    int st = 0, type = 0;
+    ASSERT_EQ(fits_open_diskfile(&f, name.c_str(), READONLY, &st), 0);
+    ASSERT_EQ(fits_movabs_hdu(f, 2, &type, &st), 0); // the library takes the claim
+    EXPECT_GT(LeastCompressedBytes(f), bytes.size());
+    fits_close_file(f, &st);
+  }
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    ImageFileIter info(nullptr, nullptr);
+    ImageFileIter loaded(nullptr, nullptr);
+    return !ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY) &&
+           !LoadImageFile(loaded, name.c_str(), 0, true, FK_BINARY) && loaded.error.text &&
+           std::strcmp(loaded.error.text, kFitsReadError) == 0;
+  });
 }
