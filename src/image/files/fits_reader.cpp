@@ -1075,7 +1075,8 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   const bool signedSamples = (options & DsRawSigned16) != 0;
   const double G = it.decoding.levelGain, O = it.decoding.zeroOffset;
 
-  if (!SizeIsPlausible()) {
+  if (!SizeIsPlausible() ||
+      (p == 1 && OwnTiles() && tiles.LayerIsOneTile() && !FrameDataComplete())) {
     it.SetError(kFitsReadError);
     return FailRead(it);
   }

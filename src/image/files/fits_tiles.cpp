@@ -614,6 +614,7 @@ void FitsTiles::Forget() {
   std::vector<uint8_t>().swap(shuffled_);
   std::vector<uint8_t>().swap(block_);
   std::vector<uint8_t>().swap(tile_);
+  LargeVector<int64_t>().swap(wideTile_);
   hcompress_ = HcompressDecoder();
 }
 
@@ -653,8 +654,10 @@ TileRead FitsTiles::RowOf(int64_t layer, int64_t down, TileRow *&out) {
     slot = &*std::min_element(rows_.begin(), rows_.end(),
                               [](const TileRow &a, const TileRow &b) { return a.used < b.used; });
   try {
-    // Left as it comes: each tile's place is written by its decoding before it is read.
-    slot->values.resize(static_cast<size_t>(RowPixels(down)) * valueBytes_);
+    // Left as it comes: each tile's place is written by its decoding before it is read. A row
+    // of one HCOMPRESS tile in 64-bit arithmetic is where its decoding works, 8 bytes a pixel.
+    const size_t room = WideHcompressInRow() ? sizeof(int64_t) : valueBytes_;
+    slot->values.resize(static_cast<size_t>(RowPixels(down)) * room);
     slot->state.assign(static_cast<size_t>(tilesAcross_), 0);
     slot->stored.assign(static_cast<size_t>(tilesAcross_), {});
   } catch (const std::bad_alloc &) {
@@ -697,14 +700,39 @@ TileRead FitsTiles::LoadRice(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG 
   return ok ? TileRead::Done : TileRead::Damaged;
 }
 
+bool FitsTiles::WideHcompressInRow() const {
+  return compression_ == HCOMPRESS_1 && wide_ && tilesAcross_ == 1;
+}
+
 TileRead FitsTiles::LoadHcompress(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length) {
   const size_t n = static_cast<size_t>(length);
   if (!ReadPaddedStream(at, n))
     return TileRead::Damaged;
-  return hcompress_.Decode(stream_.data(), n, pixels, smooth_, wide_,
-                           reinterpret_cast<int32_t *>(to))
-             ? TileRead::Done
-             : TileRead::Damaged;
+  // The decoding works in its output, in 64-bit arithmetic 8 bytes a pixel: beside its row's
+  // neighbours, in a buffer of its own.
+  int32_t *work = reinterpret_cast<int32_t *>(to);
+  if (to && wide_ && !WideHcompressInRow()) {
+    try {
+      wideTile_.resize(static_cast<size_t>(pixels));
+    } catch (const std::bad_alloc &) {
+      return TileRead::Damaged;
+    }
+    work = reinterpret_cast<int32_t *>(wideTile_.data());
+  }
+  if (!hcompress_.Decode(stream_.data(), n, pixels, smooth_, wide_, work))
+    return TileRead::Damaged;
+  if (to && work != reinterpret_cast<int32_t *>(to))
+    std::memcpy(to, work, static_cast<size_t>(pixels) * sizeof(int32_t));
+  if (to && tilesPerLayer_ == 1) {
+    // A layer of one tile, decoded before its picture is made (LayerIsOneTile): what the
+    // decoding no longer needs is given back first.
+    std::vector<uint8_t>().swap(stream_);
+    hcompress_ = HcompressDecoder();
+    if (work == reinterpret_cast<int32_t *>(to) && wide_)
+      ReturnPages(to + static_cast<size_t>(pixels) * sizeof(int32_t),
+                  static_cast<size_t>(pixels) * sizeof(int32_t));
+  }
+  return TileRead::Done;
 }
 
 TileRead FitsTiles::LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length, bool raw) {
@@ -1220,6 +1248,8 @@ TileRead FitsTiles::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clippe
     PutSamples(p, s, dest, pitch, clipped);
   });
 }
+
+bool FitsTiles::LayerIsOneTile() const { return file_ && tilesPerLayer_ == 1; }
 
 bool FitsTiles::WholeColumns() const { return file_ && tilesDown_ == 1 && tilesAcross_ > 1; }
 
