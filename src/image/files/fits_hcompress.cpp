@@ -132,10 +132,10 @@ uint64_t BigEndian(const uint8_t *p, int bytes) {
 }
 
 bool ReadHead(const uint8_t *bytes, size_t count, int64_t pixels, HcompressHead &h) {
-  // After the two bytes of the magic number, the sizes as big-endian 32-bit words, the scale, the
-  // sum of the pixels as a 64-bit word, then the bit planes of the first quadrant, of the two
-  // mixed ones and of the last.
-  if (count < kHcompressHeadBytes)
+  // The magic number, the sizes as big-endian 32-bit words, the scale, the sum of the pixels as a
+  // 64-bit word, then the bit planes of the first quadrant, of the two mixed ones and of the last.
+  // The decoder fails on a stream of another magic number.
+  if (count < kHcompressHeadBytes || bytes[0] != 0xDD || bytes[1] != 0x99)
     return false;
   const auto word = [&](size_t at) { return static_cast<int32_t>(BigEndian(bytes + at, 4)); };
   h.rows = word(2);
@@ -591,33 +591,43 @@ void InverseTransform(T *c, int64_t rows, int64_t columns, bool smooth, int32_t 
 // Sign bits are taken a word at a time: at most this many for each load.
 constexpr size_t kSignsPerLoad = 56;
 
-// Decodes the stream of header `h` into `out` in the arithmetic of T, which works in `out` as
-// an array of T; `pair` and `moved` are the inverse transform's rows.
+// Reads the stream of header `h` as the library's decoder does, making every check of it on the
+// way. Decoding, the values are built in the arithmetic of T, which works in `out` as an array
+// of T (`pair` and `moved`: the inverse transform's rows); checking, the planes' bits are only
+// walked and the values they set counted for the sign bits.
 template <class T>
-bool DecodeValues(const uint8_t *bytes, size_t count, const HcompressHead &h, bool smooth,
-                  std::vector<uint8_t> &nybbles, std::vector<Cell> &level, std::vector<Cell> &next,
-                  std::vector<T> &pair, std::vector<uint8_t> &moved, int32_t *out) {
+bool ReadStream(HcompressDecoder::Pass pass, const uint8_t *bytes, size_t count,
+                const HcompressHead &h, bool smooth, std::vector<uint8_t> &nybbles,
+                std::vector<Cell> &level, std::vector<Cell> &next, std::vector<T> &pair,
+                std::vector<uint8_t> &moved, int32_t *out) {
+  const bool decode = pass == HcompressDecoder::Pass::Decode;
   const size_t pixels = static_cast<size_t>(h.rows * h.columns);
   T *const values = reinterpret_cast<T *>(out);
-  std::fill_n(values, pixels, T{0});
+  if (decode)
+    std::fill_n(values, pixels, T{0});
   HcompressBits in(bytes, count, kHcompressHeadBytes);
+  uint64_t setValues = 0;
   for (const Quadrant &q : h.quadrants) {
     if (q.planes == 0)
       continue;
-    T *a = values + q.first;
+    T *a = decode ? values + q.first : nullptr;
     const auto plane = [&](int bit, const uint8_t *direct, const std::vector<Cell> &cells) {
       if (direct)
         InsertNybbles(direct, q, a, h.columns, PlaneBit<T>(bit));
       else
         InsertCells(cells, q, a, h.columns, PlaneBit<T>(bit));
     };
-    if (!ReadQuadrantPlanes(in, q, false, nybbles, level, next, plane))
+    if (!ReadQuadrantPlanes(in, q, !decode, nybbles, level, next, plane))
       return false;
+    if (!decode)
+      setValues += PixelsSet(nybbles, q.rows, q.columns);
   }
   if (in.Bits(4) != 0 || !in.Ok()) // the end code
     return false;
   // A sign bit for each value set, from a fresh byte, the values then multiplied by the scale.
   in.Restart();
+  if (!decode)
+    return in.Holds(setValues);
   using U = std::make_unsigned_t<T>;
   const size_t first = in.Position();
   const uint8_t *signs = bytes + first;
@@ -649,37 +659,37 @@ bool DecodeValues(const uint8_t *bytes, size_t count, const HcompressHead &h, bo
   return true;
 }
 
+// The thread's decoder, its scratch kept for the next tile unless a large tile made it large.
+template <class F> bool WithThreadDecoder(F f) {
+  constexpr size_t kKeptScratch = size_t{16} << 20;
+  thread_local HcompressDecoder decoder;
+  const bool ok = f(decoder);
+  if (decoder.Held() > kKeptScratch)
+    decoder = HcompressDecoder();
+  return ok;
+}
+
 } // namespace
 
 bool HcompressDecoder::Decode(const uint8_t *bytes, size_t count, int64_t pixels, bool smooth,
                               bool wide, int32_t *out) {
+  return Read(Pass::Decode, bytes, count, pixels, smooth, wide, out);
+}
+
+bool HcompressDecoder::Check(const uint8_t *bytes, size_t count, int64_t pixels) {
+  return Read(Pass::Check, bytes, count, pixels, false, false, nullptr);
+}
+
+bool HcompressDecoder::Read(Pass pass, const uint8_t *bytes, size_t count, int64_t pixels,
+                            bool smooth, bool wide, int32_t *out) {
   HcompressHead h{};
   if (!ReadHead(bytes, count, pixels, h))
     return false;
   try {
-    // The decoder fails on a stream of another magic number; the check leaves that to it.
-    if (out && !(bytes[0] == 0xDD && bytes[1] == 0x99))
-      return false;
-    if (out)
-      return wide ? DecodeValues(bytes, count, h, smooth, nybbles_, level_, next_, widePair_,
-                                 moved_, out)
-                  : DecodeValues(bytes, count, h, smooth, nybbles_, level_, next_, narrowPair_,
-                                 moved_, out);
-    // Only the check: the bits walked, the values set counted for the sign bits.
-    HcompressBits in(bytes, count, kHcompressHeadBytes);
-    uint64_t signs = 0;
-    for (const Quadrant &q : h.quadrants) {
-      if (q.planes == 0)
-        continue;
-      if (!ReadQuadrantPlanes(in, q, true, nybbles_, level_, next_,
-                              [](int, const uint8_t *, const std::vector<Cell> &) {}))
-        return false;
-      signs += PixelsSet(nybbles_, q.rows, q.columns);
-    }
-    if (in.Bits(4) != 0 || !in.Ok())
-      return false;
-    in.Restart();
-    return in.Holds(signs);
+    return wide ? ReadStream(pass, bytes, count, h, smooth, nybbles_, level_, next_, widePair_,
+                             moved_, out)
+                : ReadStream(pass, bytes, count, h, smooth, nybbles_, level_, next_, narrowPair_,
+                             moved_, out);
   } catch (const std::bad_alloc &) {
     return false;
   }
@@ -693,11 +703,10 @@ size_t HcompressDecoder::Held() const {
 
 bool DecodeHcompressTile(const uint8_t *bytes, size_t count, int64_t pixels, bool smooth, bool wide,
                          int32_t *out) {
-  // Scratch kept for the thread's next tile, unless a large tile made it large.
-  constexpr size_t kKeptScratch = size_t{16} << 20;
-  thread_local HcompressDecoder decoder;
-  const bool ok = decoder.Decode(bytes, count, pixels, smooth, wide, out);
-  if (decoder.Held() > kKeptScratch)
-    decoder = HcompressDecoder();
-  return ok;
+  return WithThreadDecoder(
+      [&](HcompressDecoder &d) { return d.Decode(bytes, count, pixels, smooth, wide, out); });
+}
+
+bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
+  return WithThreadDecoder([&](HcompressDecoder &d) { return d.Check(bytes, count, pixels); });
 }

@@ -1,7 +1,6 @@
 #include "image/files/fits_tile_check.h"
 
 #include "image/files/fits_file_bytes.h"
-#include "image/files/fits_hcompress.h"
 #include "image/files/fits_tiles.h"
 #include "image/files/format_libraries.h"
 #include "image/files/reader_support.h"
@@ -395,9 +394,6 @@ bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
   return true;
 }
 
-bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels) {
-  return DecodeHcompressTile(bytes, count, pixels, false, false, nullptr);
-}
 
 uint64_t CompressedTilePixels(fitsfile *f) {
   int st = 0;

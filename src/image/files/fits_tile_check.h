@@ -33,7 +33,7 @@ bool PlioTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
 // four quadrants; one of a tile a single pixel high or wide has no pixels, and decoding bit planes
 // into it writes past the decoder's scratch buffer. Writers make no such tile (none narrower than
 // four pixels); one whose empty quadrants carry no bit planes decodes safely and is taken. The
-// walk is that of DecodeHcompressTile (fits_hcompress.h) without its output.
+// walk is HcompressDecoder::Check (fits_hcompress.h): DecodeHcompressTile's, without its output.
 inline constexpr size_t kHcompressHeadBytes = 25; // magic, sizes, scale, sum, bit planes
 bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
 

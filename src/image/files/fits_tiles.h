@@ -28,6 +28,10 @@ class FitsFileBytes;
 
 // Zero bytes a Rice stream must be followed by in memory: the walk loads eight bytes at a time.
 inline constexpr size_t kRicePadding = 16;
+// The quantize level of tiles kept whole, unquantised (gzip only).
+inline constexpr float kNoQuantize = 9999;
+// Entries of the subtractive dither's table of random values.
+inline constexpr int kDitherRandoms = 10000;
 
 // Decodes a Rice stream of `count` bytes (followed by kRicePadding zero bytes) into `pixels`
 // values of `bytePix` bytes (1, 2, any other value as 4) in blocks of `blockSize`, as the
@@ -86,8 +90,9 @@ public:
   // Decodes every tile of `count` layers from `layer` (counted over the HDU, 0-based); kept for
   // the reads unless the tiles hold whole columns.
   TileRead DecodeLayers(int64_t layer, int64_t count);
-  // Walks the HCOMPRESS streams of `count` layers from `layer` as their decoding would, keeping
-  // nothing: what a description of the frame checks of tiles that a load decodes here.
+  // Walks the HCOMPRESS streams of `count` layers from `layer` through every check of their
+  // decoding, keeping nothing: what a description of the frame checks of tiles that a load
+  // decodes here.
   TileRead CheckStreams(int64_t layer, int64_t count);
   // n values from element `first` (1-based, over the whole HDU) as the library's read of V
   // (float or double) gives them with the scale currently set and undefined values as NaN.
@@ -151,6 +156,15 @@ private:
   // The cell of n bytes at `at` into stream_, followed by kRicePadding zero bytes.
   bool ReadPaddedStream(LONGLONG at, size_t n);
   TileRead LoadRice(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length);
+  // Where a tile keeps its stream: the cell's place in the file and length, the tile's pixels,
+  // and whether it is kept whole, unquantised, in the gzip column.
+  struct TileCell {
+    LONGLONG at = 0, length = 0;
+    int64_t pixels = 0;
+    bool raw = false;
+  };
+  // The cell of tile `tile` (0-based over the HDU) in the row of tiles `down`.
+  TileRead CellOf(int64_t down, int64_t tile, TileCell &cell);
   // Whether an HCOMPRESS tile in 64-bit arithmetic is decoded in its row of tiles, which then
   // has room for it: the tile is the row.
   bool WideHcompressInRow() const;
@@ -161,9 +175,11 @@ private:
                  int64_t &rows) const;
   // False when the tile's scale or null value cannot be read (a column of text).
   bool ScaleOf(TileRow::Stored &kept, int64_t tile, TileScale &s);
-  // Decodes tile `tile` of the row of tiles `down` into `to`, its values one after the other;
-  // with no `to`, only walks it where it is an HCOMPRESS stream.
+  // Decodes tile `tile` of the row of tiles `down` into `to`, its values one after the other.
   TileRead DecodeTile(int64_t down, int64_t tile, uint8_t *to, bool &raw);
+  // The same tile's HCOMPRESS stream put through every check of its decoding, keeping nothing;
+  // tiles of other codecs, and those kept whole, pass.
+  TileRead CheckTile(int64_t down, int64_t tile);
   // A span's values as ReadValues (V) and ReadSamples (T) give them, to dest + span.to, the
   // span's rows `pitch` apart.
   template <class V> void PutValues(const Span &p, const TileScale &s, V *dest, int64_t pitch);

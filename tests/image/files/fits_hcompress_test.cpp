@@ -114,7 +114,7 @@ TEST(FitsHcompress, DecodesTheLibrarysStreamsValueForValue) {
 }
 
 TEST(FitsHcompress, RefusesWhatTheLibraryFailsOnOrWouldReadPast) {
-  // The check's verdicts, and the decoder's on top of them: the magic number.
+  // The decoder's verdicts, and the check's, which are the same.
   struct Case {
     const char *what;
     Stream stream;
@@ -146,9 +146,8 @@ TEST(FitsHcompress, RefusesWhatTheLibraryFailsOnOrWouldReadPast) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(!OurHdecompress(c.stream, c.pixels, false, false).empty(), c.sound);
     EXPECT_EQ(!OurHdecompress(c.stream, c.pixels, true, true).empty(), c.sound);
+    EXPECT_EQ(HcompressTileIsSound(c.stream.data(), c.stream.size(), c.pixels), c.sound);
   }
-  // The check alone leaves the magic number to the library's decoder, as it always did.
-  EXPECT_TRUE(HcompressTileIsSound(badMagic.data(), badMagic.size(), 16));
 }
 
 TEST(FitsHcompress, SmoothingOverflowsAsTheLibrarysBuildDoes) {
@@ -172,28 +171,46 @@ TEST(FitsHcompress, SmoothingOverflowsAsTheLibrarysBuildDoes) {
 }
 
 TEST(FitsHcompress, CraftedStreamsOverflowAsTheLibrarysBuildDoes) {
-  // Planes beyond the 32 bits of an int (the library's shift wraps at 32), the sign of bit 31
-  // carried into the 64-bit values, sums and scales that overflow: ours equals the library's.
-  Stream planes = HcompressStream(4, 4, {40, 0, 0}, {});
-  // Each of the 40 planes a quadtree whose top code is 15 (1100), all four pixels set.
-  for (int k = 0; k < 40; ++k)
-    planes.push_back(k % 2 ? 0xFC : 0xFC); // 1111 then 1100: plane code, then value 15
-  planes.push_back(0x00);
-  planes.push_back(0x0F); // end nybble, then the sign bits: four positive, four negative
-  planes.push_back(0xFF);
-  for (const uint32_t scale : {0u, 7u, 0x7FFFFFFFu}) {
-    Stream s = planes;
-    for (int b = 0; b < 4; ++b)
-      s[10 + b] = static_cast<uint8_t>(scale >> (24 - 8 * b));
-    for (int b = 0; b < 8; ++b) // a sum beyond 32 bits
-      s[14 + b] = static_cast<uint8_t>(0x8123456789ABCDEFull >> (56 - 8 * b));
-    for (const bool wide : {false, true})
-      for (const bool smooth : {false, true}) {
-        SCOPED_TRACE(std::to_string(scale) + (wide ? " wide" : "") + (smooth ? " smoothed" : ""));
-        ASSERT_TRUE(HcompressTileIsSound(s.data(), s.size(), 16));
-        const std::vector<int32_t> ours = OurHdecompress(s, 16, smooth, wide);
-        ASSERT_FALSE(ours.empty());
-        EXPECT_EQ(ours, LibraryHdecompress(s, 16, smooth, wide));
-      }
-  }
+  // Planes beyond the bits of the decoder's type (the library's shift wraps at its width), the
+  // sign of bit 31 carried into the 64-bit values, sums and scales that overflow: ours equals the
+  // library's. Each plane is a quadtree of the first quadrant's one block: the plane code 1111,
+  // then the block's value, 15 (1100: all four pixels) or 3 (1000: the lower two).
+  const auto planes = [](int count, auto value) {
+    Stream s = HcompressStream(4, 4, {static_cast<uint8_t>(count), 0, 0}, {});
+    for (int bit = count - 1; bit >= 0; --bit)
+      s.push_back(value(bit) == 15 ? 0xFC : 0xF8);
+    s.push_back(0x00); // the end nybble
+    s.push_back(0x0F); // sign bits, of which the four values take the first four
+    s.push_back(0xFF);
+    return s;
+  };
+  struct Case {
+    const char *what;
+    Stream planes;
+  };
+  const Case cases[] = {
+      {"40 planes, all four pixels in each", planes(40, [](int) { return 15; })},
+      // The upper pixels only in the planes past 32 bits, and past 64: wrapped into the low bits
+      // they give those pixels values; dropped, they would leave them 0 (32-bit) or without
+      // their low bits (64-bit).
+      {"70 planes, the upper pixels only above bit 31",
+       planes(70, [](int bit) { return bit >= 32 ? 15 : 3; })},
+  };
+  for (const Case &c : cases)
+    for (const uint32_t scale : {0u, 7u, 0x7FFFFFFFu}) {
+      Stream s = c.planes;
+      for (int b = 0; b < 4; ++b)
+        s[10 + b] = static_cast<uint8_t>(scale >> (24 - 8 * b));
+      for (int b = 0; b < 8; ++b) // a sum beyond 32 bits
+        s[14 + b] = static_cast<uint8_t>(0x8123456789ABCDEFull >> (56 - 8 * b));
+      for (const bool wide : {false, true})
+        for (const bool smooth : {false, true}) {
+          SCOPED_TRACE(std::string(c.what) + ", scale " + std::to_string(scale) +
+                       (wide ? " wide" : "") + (smooth ? " smoothed" : ""));
+          ASSERT_TRUE(HcompressTileIsSound(s.data(), s.size(), 16));
+          const std::vector<int32_t> ours = OurHdecompress(s, 16, smooth, wide);
+          ASSERT_FALSE(ours.empty());
+          EXPECT_EQ(ours, LibraryHdecompress(s, 16, smooth, wide));
+        }
+    }
 }

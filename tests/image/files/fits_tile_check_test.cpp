@@ -1055,8 +1055,9 @@ TEST(FitsTileCheck, HcompressTilesReadingPastTheirCellAreRefused) {
 }
 
 // The image list's description of a file refuses what the load's checks refuse, with the load's
-// text: cells outside the file, a tile stream of another size, data cut short. The same files
-// whole are described and loaded.
+// text, whether the reader decodes the tiles or the library does: cells outside the file, a tile
+// stream of another size or of another magic number, data cut short. The same files whole are
+// described and loaded.
 TEST(FitsTileCheck, DescriptionRefusesWhatTheLoadRefuses) {
   const std::string rice = TempPath("describe_rice.fits");
   WriteRiceFile(rice, {16, {64, 16}, {64, 4}});
@@ -1066,7 +1067,14 @@ TEST(FitsTileCheck, DescriptionRefusesWhatTheLoadRefuses) {
                 [](long long k) { return double(k % 977); });
   const std::string plain = TempPath("describe_plain.fits");
   WriteFitsFile(plain, {.bitpix = 16, .axes = {64, 48}}, [](long long k) { return double(k); });
-  for (const std::string &name : {rice, hcompress, plain}) {
+  // fpack's own HCOMPRESS file, where fpack is at hand.
+  std::vector<std::string> files = {rice, hcompress, plain};
+  const std::string fpacked = TempPath("describe_fpack_h.fits.fz");
+  if (HaveTool("fpack")) {
+    ASSERT_EQ(RunQuiet("fpack -h -O " + fpacked + " " + plain), 0);
+    files.push_back(fpacked);
+  }
+  for (const std::string &name : files) {
     ImageFileIter info(nullptr, nullptr), loaded(nullptr, nullptr);
     EXPECT_TRUE(ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY)) << name;
     EXPECT_GT(info.width, 0) << name;
@@ -1093,24 +1101,35 @@ TEST(FitsTileCheck, DescriptionRefusesWhatTheLoadRefuses) {
       {"a cell of 60 MB", hcompress,
        [&](Bytes &b) { put32(b, LayoutOf(hcompress).descriptors, 60u << 20); }},
       {"data cut short", plain, [](Bytes &b) { b.resize(2 * 2880); }},
+      {"the first HCOMPRESS stream of another magic number", fpacked,
+       [&](Bytes &b) {
+         const TableLayout at = LayoutOf(fpacked);
+         b[at.heap + BigEndian32(&b[at.descriptors + 4]) + 1] ^= 0x01;
+       }},
   };
   for (const Case &c : cases) {
+    if (std::find(files.begin(), files.end(), c.from) == files.end())
+      continue;
     SCOPED_TRACE(c.what);
     Bytes bytes = ReadBytes(c.from);
     c.damage(bytes);
     const std::string name = TempPath("describe_damaged.fits");
     WriteBytes(name, bytes);
-    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
-      ImageFileIter info(nullptr, nullptr);
-      const bool described = ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY);
-      ImageFileIter loaded(nullptr, nullptr);
-      const bool load = LoadImageFile(loaded, name.c_str(), 0, true, FK_BINARY);
-      return !described && !load && info.error.text && loaded.error.text &&
-             std::strcmp(info.error.text, loaded.error.text) == 0;
-    });
+    for (const bool decodeTiles : {true, false}) {
+      SCOPED_TRACE(decodeTiles ? "decoded by the reader" : "decoded by the library");
+      EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+        FitsReader::decodeTiles = decodeTiles;
+        ImageFileIter info(nullptr, nullptr);
+        const bool described = ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY);
+        ImageFileIter loaded(nullptr, nullptr);
+        const bool load = LoadImageFile(loaded, name.c_str(), 0, true, FK_BINARY);
+        return !described && !load && info.error.text && loaded.error.text &&
+               std::strcmp(info.error.text, loaded.error.text) == 0;
+      });
+    }
     std::remove(name.c_str());
   }
-  for (const std::string &name : {rice, hcompress, plain})
+  for (const std::string &name : files)
     std::remove(name.c_str());
 }
 
