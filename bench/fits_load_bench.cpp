@@ -36,6 +36,7 @@
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
+#include "image/files/fits_reader.h"
 #include "image/files/fits_tiles.h"
 
 #include "platform/dc.h"
@@ -52,6 +53,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 
 #include <filesystem>
 #include <string>
@@ -163,7 +165,8 @@ const std::string &NoisyFile() {
 // Wall seconds of a child that loads the file and how far its peak resident memory rose (kB);
 // negative seconds when the load failed. The child first hands back the blocks and the heap it
 // inherited, so that the load cannot take memory that counted before it.
-std::pair<double, long> LoadInChild(const std::string &name) {
+std::pair<double, long> LoadInChild(const std::string &name,
+                                    const DecodeSettings *settings = nullptr) {
   int fds[2];
   if (pipe(fds) != 0)
     return {-1, 0};
@@ -175,7 +178,7 @@ std::pair<double, long> LoadInChild(const std::string &name) {
     bench::ResetPeak();
     const long before = bench::PeakKb();
     const auto t0 = std::chrono::steady_clock::now();
-    ImageFileIter it(nullptr, nullptr);
+    ImageFileIter it(settings, nullptr);
     const bool ok = LoadImageFile(it, name.c_str(), 0, true, FK_BINARY) && it.array;
     double result[2] = {
         ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() : -1.0,
@@ -211,10 +214,10 @@ template <class T> void LibraryRead(const std::string &name, std::vector<T> &buf
 
 // The most the peak resident memory of a child rose by loading the file (kB), the least of two
 // children.
-long LoadPeakKb(const std::string &name) {
+long LoadPeakKb(const std::string &name, const DecodeSettings *settings = nullptr) {
   long kb = -1;
   for (int k = 0; k < 2; ++k) {
-    const auto load = LoadInChild(name);
+    const auto load = LoadInChild(name, settings);
     if (load.first >= 0)
       kb = kb < 0 ? load.second : std::min(kb, load.second);
   }
@@ -777,5 +780,169 @@ void BM_FitsRiceWalk(benchmark::State &state) {
   bench::ReportAgainst(state, own, library, "library");
 }
 BENCHMARK(BM_FitsRiceWalk)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+} // namespace
+
+namespace {
+
+// A star frame of 6000 x 4000 (a sky of 1000 with a noise of 15, a star every few thousand
+// pixels) in each layout a reader meets, loaded by LoadImageFile: "cpu s" the least CPU of the
+// loads in this process, "peak MB" the least rise of a child's peak resident memory by its load,
+// "plain peak MB" the same for the plain file of the same values, "library cpu s" and
+// "library peak MB" the same loads with the tiles left to the library (FitsReader::decodeTiles
+// off). Layouts: 0 plain 16-bit, 1 RICE_1 rows, 2 GZIP_2 rows, 3 GZIP_1 columns, 4 HCOMPRESS_1
+// tiles of 16 rows, 5 HCOMPRESS_1 one tile, 6 the same of floats, 7 HCOMPRESS_1 lossy (scale 16),
+// 8 the same smoothed, 9 a Bayer frame in GZIP_1 columns, 10 three layers in GZIP_1 columns.
+struct LayoutFile : TempFitsName {
+  LayoutFile(const char *what, int compression, long tileColumns, long tileRows, bool floating,
+             float scale = 0, bool smooth = false, bool bayer = false, long layers = 1)
+      : TempFitsName(what) {
+    fitsfile *f = nullptr;
+    int st = 0;
+    long axes[3] = {kW, kH, layers}, tile[3] = {tileColumns, tileRows, 1};
+    fits_create_diskfile(&f, name.c_str(), &st);
+    if (compression) {
+      fits_set_compression_type(f, compression, &st);
+      if (tileColumns > 0)
+        fits_set_tile_dim(f, layers > 1 ? 3 : 2, tile, &st);
+      if (compression == HCOMPRESS_1) {
+        fits_set_hcomp_scale(f, scale, &st);
+        fits_set_hcomp_smooth(f, smooth, &st);
+      }
+    }
+    fits_create_img(f, floating ? FLOAT_IMG : USHORT_IMG, layers > 1 ? 3 : 2, axes, &st);
+    if (bayer)
+      fits_update_key_str(f, "BAYERPAT", "RGGB", nullptr, &st);
+    std::mt19937 random(17);
+    std::normal_distribution<float> sky(1000, 15);
+    std::vector<float> values(static_cast<size_t>(kW * kH * layers));
+    for (float &v : values)
+      v = std::max(0.0f, sky(random));
+    for (size_t k = 0; k < values.size(); k += 3000 + random() % 2000)
+      for (long dy = -2; dy <= 2; ++dy)
+        for (long dx = -2; dx <= 2; ++dx) {
+          const auto at = static_cast<long>(k) + dy * kW + dx;
+          if (at >= 0 && at < static_cast<long>(values.size()))
+            values[static_cast<size_t>(at)] += 20000.0f / static_cast<float>(1 + dx * dx + dy * dy);
+        }
+    long first[3] = {1, 1, 1};
+    if (floating) {
+      fits_write_pix(f, TFLOAT, first, static_cast<LONGLONG>(values.size()), values.data(), &st);
+    } else {
+      std::vector<unsigned short> samples(values.size());
+      for (size_t k = 0; k < values.size(); ++k)
+        samples[k] = static_cast<unsigned short>(std::min(values[k], 65535.0f));
+      fits_write_pix(f, TUSHORT, first, static_cast<LONGLONG>(samples.size()), samples.data(),
+                     &st);
+    }
+    fits_close_file(f, &st);
+    if (st)
+      name.clear();
+  }
+};
+
+const LayoutFile &Layout(int64_t k) {
+  static const LayoutFile plain16("layout_plain16", 0, 0, 0, false);
+  static const LayoutFile plainFloat("layout_plain_float", 0, 0, 0, true);
+  static const LayoutFile plainBayer("layout_plain_bayer", 0, 0, 0, false, 0, false, true);
+  static const LayoutFile plainLayers("layout_plain_layers", 0, 0, 0, false, 0, false, false, 3);
+  switch (k) {
+  case 1: {
+    static const LayoutFile f("layout_rice", RICE_1, kW, 1, false);
+    return f;
+  }
+  case 2: {
+    static const LayoutFile f("layout_gzip2", GZIP_2, kW, 1, false);
+    return f;
+  }
+  case 3: {
+    static const LayoutFile f("layout_gzip_columns", GZIP_1, 1, kH, false);
+    return f;
+  }
+  case 4: {
+    static const LayoutFile f("layout_hcompress16", HCOMPRESS_1, kW, 16, false);
+    return f;
+  }
+  case 5: {
+    static const LayoutFile f("layout_hcompress_one", HCOMPRESS_1, kW, kH, false);
+    return f;
+  }
+  case 6: {
+    static const LayoutFile f("layout_hcompress_one_float", HCOMPRESS_1, kW, kH, true);
+    return f;
+  }
+  case 7: {
+    static const LayoutFile f("layout_hcompress_lossy", HCOMPRESS_1, kW, 16, false, 16);
+    return f;
+  }
+  case 8: {
+    static const LayoutFile f("layout_hcompress_smooth", HCOMPRESS_1, kW, 16, false, 16, true);
+    return f;
+  }
+  case 9: {
+    static const LayoutFile f("layout_bayer_columns", GZIP_1, 1, kH, false, 0, false, true);
+    return f;
+  }
+  case 10: {
+    static const LayoutFile f("layout_layers_columns", GZIP_1, 1, kH, false, 0, false, false, 3);
+    return f;
+  }
+  case -1:
+    return plainFloat;
+  case -9:
+    return plainBayer;
+  case -10:
+    return plainLayers;
+  default:
+    return plain16;
+  }
+}
+
+void BM_FitsLoadLayouts(benchmark::State &state) {
+  const int64_t k = state.range(0);
+  const std::string &name = Layout(k).name;
+  const std::string &plain = Layout(k == 6 ? -1 : k >= 9 ? -k : 0).name;
+  static const DecodeSettings bayerSettings;
+  const DecodeSettings *settings = k == 9 ? &bayerSettings : nullptr;
+  if (name.empty() || plain.empty()) {
+    state.SkipWithError("no FITS file");
+    return;
+  }
+  bool loaded = true;
+  const auto load = [&] {
+    ImageFileIter it(settings, nullptr);
+    loaded = LoadImageFile(it, name.c_str(), 0, true, FK_BINARY) && it.array && loaded;
+  };
+  const bool decodeTiles = FitsReader::decodeTiles;
+  bench::MinTimes own, library;
+  for (auto _ : state) {
+    own.Time(load);
+    state.PauseTiming();
+    FitsReader::decodeTiles = false;
+    library.Time(load);
+    FitsReader::decodeTiles = decodeTiles;
+    state.ResumeTiming();
+  }
+  if (!loaded) {
+    state.SkipWithError("LoadImageFile failed");
+    return;
+  }
+  bench::ReportAgainst(state, own, library, "library");
+  const long peak = LoadPeakKb(name, settings), plainPeak = LoadPeakKb(plain, settings);
+  FitsReader::decodeTiles = false;
+  const long libraryPeak = LoadPeakKb(name, settings);
+  FitsReader::decodeTiles = decodeTiles;
+  using benchmark::Counter;
+  state.counters["peak MB"] = Counter(peak / 1024.0);
+  state.counters["plain peak MB"] = Counter(plainPeak / 1024.0);
+  state.counters["library peak MB"] = Counter(libraryPeak / 1024.0);
+  state.counters["file MB"] =
+      Counter(static_cast<double>(std::filesystem::file_size(name)) / (1 << 20));
+}
+BENCHMARK(BM_FitsLoadLayouts)
+    ->ArgName("layout")
+    ->DenseRange(0, 10)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
 
 } // namespace

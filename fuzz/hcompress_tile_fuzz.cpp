@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::vector<uint8_t> stream(count + kRicePadding, 0);
   if (count)
     std::memcpy(stream.data(), s, count);
-  std::vector<int32_t> ours(static_cast<size_t>(pixels));
+  std::vector<int32_t> ours(static_cast<size_t>(pixels) * (wide ? 2 : 1));
   const bool decoded = DecodeHcompressTile(stream.data(), count, pixels, smooth, wide, ours.data());
+  ours.resize(static_cast<size_t>(pixels));
   const bool sound = HcompressTileIsSound(stream.data(), count, pixels);
   if (decoded && !sound)
     std::abort();

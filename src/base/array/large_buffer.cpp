@@ -25,10 +25,18 @@ void FillWordsInBlocks(uint64_t *p, size_t n, uint64_t pattern) {
   }
 }
 
-void ReleasePagesLazily(void *p, size_t bytes) {
+namespace {
+
+void AdviseWholePages(void *p, size_t bytes, int advice) {
   constexpr uintptr_t kPage = 4096;
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kPage - 1);
   if (end > begin)
-    madvise(reinterpret_cast<void *>(begin), end - begin, MADV_FREE); // a hint only
+    madvise(reinterpret_cast<void *>(begin), end - begin, advice); // a hint only
 }
+
+} // namespace
+
+void ReleasePagesLazily(void *p, size_t bytes) { AdviseWholePages(p, bytes, MADV_FREE); }
+
+void ReturnPages(void *p, size_t bytes) { AdviseWholePages(p, bytes, MADV_DONTNEED); }

@@ -23,6 +23,9 @@ void FillWordsInBlocks(uint64_t *p, size_t n, uint64_t pattern);
 // then they keep their contents and cost nothing to touch again. The contents are undefined
 // afterwards (zero where a page was taken).
 void ReleasePagesLazily(void *p, size_t bytes);
+// Gives the whole pages inside [p, p + bytes) back to the kernel at once, so that they no longer
+// count towards the process's memory; they read as zeros when touched again.
+void ReturnPages(void *p, size_t bytes);
 
 // Elements are default-initialised (left as they come for plain types) and large allocations
 // advised for huge pages.

@@ -162,7 +162,8 @@ bool ReadHead(const uint8_t *bytes, size_t count, int64_t pixels, HcompressHead 
 // first; false when the decoder would fail or read past the stream. With `gather`, `nybbles`
 // (one per 2 x 2 block of the quadrant, rows of (columns + 1) / 2) gathers the bits of all
 // planes; otherwise each plane is handed to `plane(bit, nybbles, cells)`: its blocks' nybbles
-// when written directly, else null and the quadtree's non-zero blocks in `cells`.
+// when written directly, else null and the quadtree's non-zero blocks in `cells`, a batch at a
+// time.
 template <class Plane>
 bool ReadQuadrantPlanes(HcompressBits &in, const Quadrant &q, bool gather,
                         std::vector<uint8_t> &nybbles, std::vector<Cell> &level,
@@ -193,6 +194,15 @@ bool ReadQuadrantPlanes(HcompressBits &in, const Quadrant &q, bool gather,
     // Coded as a quadtree: each level's non-zero cells split into four below, and each cell of
     // them marked there takes a code. The decoder reads the codes of a level from its last cell
     // back to its first; `level` is kept in that order.
+    // The cells of the last level go out a batch at a time: a plane of noise has a cell for
+    // nearly every block.
+    constexpr size_t kCellsAtOnce = 4096;
+    const auto put = [&](const std::vector<Cell> &cells) {
+      if (!gather)
+        return plane(bit, nullptr, cells);
+      for (const Cell &cell : cells)
+        nybbles[cell.row * static_cast<size_t>(blockColumns) + cell.column] |= cell.value;
+    };
     level.clear();
     if (const unsigned top = in.Huffman())
       level.push_back({0, 0, static_cast<uint8_t>(top)});
@@ -204,6 +214,7 @@ bool ReadQuadrantPlanes(HcompressBits &in, const Quadrant &q, bool gather,
       restRows -= restRows <= c ? 0 : c;
       restColumns -= restColumns <= c ? 0 : c;
       next.clear();
+      const bool last = k == levels - 1;
       for (size_t first = 0; first < level.size();) {
         size_t end = first;
         while (end < level.size() && level[end].row == level[first].row)
@@ -216,8 +227,13 @@ bool ReadQuadrantPlanes(HcompressBits &in, const Quadrant &q, bool gather,
             for (uint32_t right = 2; right-- > 0;) {
               const uint32_t column = 2 * level[i].column + right;
               if (int64_t{column} < width && (level[i].value >> (3 - 2 * lower - right) & 1))
-                if (const unsigned v = in.Huffman())
+                if (const unsigned v = in.Huffman()) {
                   next.push_back({row, column, static_cast<uint8_t>(v)});
+                  if (last && next.size() == kCellsAtOnce) {
+                    put(next);
+                    next.clear();
+                  }
+                }
             }
         }
         first = end;
@@ -228,12 +244,7 @@ bool ReadQuadrantPlanes(HcompressBits &in, const Quadrant &q, bool gather,
     }
     if (!in.Ok())
       return false;
-    if (gather) {
-      for (const Cell &cell : level)
-        nybbles[cell.row * static_cast<size_t>(blockColumns) + cell.column] |= cell.value;
-    } else {
-      plane(bit, nullptr, level);
-    }
+    put(level);
   }
   return true;
 }
@@ -464,12 +475,56 @@ void SmoothLevel(const T *h, int64_t hs, T *c, int64_t cs, int64_t rows, int64_t
     }
 }
 
-// The inverse H-transform of the `rows` x `columns` coefficients `c` into `out`. Each level is
-// built out of place from the level above, kept in `levels`, and the coefficients of its own, so
-// every pass reads and writes rows in order.
+// Rows [0, rows) of a level (`columns` values each, `cs` apart) reordered so that the rows of its
+// means and slopes along the faster axis (the first (rows + 1) / 2) alternate with those of the
+// other two: row i goes to 2i, row (rows + 1) / 2 + i to 2i + 1. Each cycle of the order moves
+// through one spare row.
+template <class T>
+void InterleaveRows(T *c, int64_t cs, int64_t rows, int64_t columns, std::vector<T> &spare,
+                    std::vector<uint8_t> &moved) {
+  const int64_t hr = (rows + 1) / 2;
+  const auto from = [hr](int64_t to) { return to % 2 ? hr + to / 2 : to / 2; };
+  const size_t bytes = static_cast<size_t>(columns) * sizeof(T);
+  moved.assign(static_cast<size_t>(rows), 0);
+  for (int64_t start = 1; start < rows; ++start) {
+    if (moved[static_cast<size_t>(start)] || from(start) == start)
+      continue;
+    std::memcpy(spare.data(), c + start * cs, bytes);
+    int64_t to = start;
+    for (int64_t f = from(to); f != start; to = f, f = from(to)) {
+      std::memcpy(c + to * cs, c + f * cs, bytes);
+      moved[static_cast<size_t>(to)] = 1;
+    }
+    std::memcpy(c + to * cs, spare.data(), bytes);
+    moved[static_cast<size_t>(to)] = 1;
+  }
+}
+
+// One level of the inverse transform in place: the level above in the top left of `c` (rows `cs`
+// apart), the level's `rows` x `columns` made over it into `out` (rows `os` apart). Each pair of
+// output rows comes from two rows of `c` copied into `pair` first: rows 2i and 2i + 1 once
+// interleaved, where the output overwrites them; i and (rows + 1) / 2 + i where the output is
+// of half the width of T and its pair i falls on row i of `c`, which nothing later reads.
+template <class T, class Out>
+void InverseLevelInPlace(T *c, int64_t cs, int64_t rows, int64_t columns, bool interleaved,
+                         const Rounding<T> &r, Out *out, int64_t os, std::vector<T> &pair) {
+  const int64_t hr = (rows + 1) / 2;
+  const size_t bytes = static_cast<size_t>(columns) * sizeof(T);
+  for (int64_t i = 0; i < hr; ++i) {
+    const int64_t both = 2 * i + 1 < rows ? 2 : 1;
+    std::memcpy(pair.data(), c + (interleaved ? 2 * i : i) * cs, bytes);
+    if (both == 2)
+      std::memcpy(pair.data() + columns, c + (interleaved ? 2 * i + 1 : hr + i) * cs, bytes);
+    InverseLevel(pair.data(), columns, pair.data(), columns, both, columns, r, out + 2 * i * os,
+                 os);
+  }
+}
+
+// The inverse H-transform of the `rows` x `columns` coefficients `c`, in place: each level is
+// made over the coefficients it used. The values go to `c` as int32, one after the other.
 template <class T>
 void InverseTransform(T *c, int64_t rows, int64_t columns, bool smooth, int32_t scale,
-                      std::vector<T> *levels, int32_t *out) {
+                      std::vector<T> &pair, std::vector<uint8_t> &moved) {
   int log2n = 0;
   while ((int64_t{1} << log2n) < std::max(rows, columns))
     ++log2n;
@@ -490,20 +545,19 @@ void InverseTransform(T *c, int64_t rows, int64_t columns, bool smooth, int32_t 
   r.nrnd1 = Sub(r.prnd1, T{1});
   r.shift = 1;
   const T top = RoundTo(c[0], mask2, prnd2, Sub(prnd2, T{1}));
+  int32_t *out = reinterpret_cast<int32_t *>(c);
   if (log2n == 0) {
     out[0] = static_cast<int32_t>(top);
     return;
   }
-  const size_t most = static_cast<size_t>(((rows + 1) / 2) * ((columns + 1) / 2));
-  levels[0].resize(most);
-  levels[1].resize(most);
+  c[0] = top;
+  // Two rows of the widest level, and the spare row of the reordering.
+  pair.resize(2 * static_cast<size_t>(columns));
   const T smoothMost = static_cast<T>(scale >> 1);
-  const T *above = &top;
   int64_t levelRows = 1, levelColumns = 1, restRows = rows, restColumns = columns;
   int64_t half = int64_t{1} << log2n;
   for (int k = log2n - 1; k >= 0; --k) {
     half >>= 1;
-    const int64_t hs = levelColumns;
     levelRows = levelRows * 2 - (restRows <= half ? 1 : 0);
     levelColumns = levelColumns * 2 - (restColumns <= half ? 1 : 0);
     restRows -= restRows <= half ? 0 : half;
@@ -513,13 +567,15 @@ void InverseTransform(T *c, int64_t rows, int64_t columns, bool smooth, int32_t 
       r.shift = 2;
     }
     if (smooth && smoothMost > 0)
-      SmoothLevel(above, hs, c, columns, levelRows, levelColumns, smoothMost);
-    if (k == 0) {
-      InverseLevel(above, hs, c, columns, levelRows, levelColumns, r, out, columns);
+      SmoothLevel(c, columns, c, columns, levelRows, levelColumns, smoothMost);
+    if (k == 0 && sizeof(T) == 2 * sizeof(int32_t)) {
+      InverseLevelInPlace(c, columns, levelRows, levelColumns, false, r, out, columns, pair);
     } else {
-      T *level = levels[k & 1].data();
-      InverseLevel(above, hs, c, columns, levelRows, levelColumns, r, level, levelColumns);
-      above = level;
+      InterleaveRows(c, columns, levelRows, levelColumns, pair, moved);
+      if (k == 0)
+        InverseLevelInPlace(c, columns, levelRows, levelColumns, true, r, out, columns, pair);
+      else
+        InverseLevelInPlace(c, columns, levelRows, levelColumns, true, r, c, columns, pair);
     }
     r.bit1 = r.bit0;
     r.bit0 >>= 1;
@@ -536,24 +592,25 @@ void InverseTransform(T *c, int64_t rows, int64_t columns, bool smooth, int32_t 
 constexpr size_t kSignsPerLoad = 56;
 
 // Reads the stream of header `h` as the library's decoder does, making every check of it on the
-// way. Decoding, the values are built in the arithmetic of T and go to `out` (`buffers`: the
-// values, then two levels of the inverse transform); checking, the planes' bits are only walked
-// and the values they set counted for the sign bits.
+// way. Decoding, the values are built in the arithmetic of T, which works in `out` as an array
+// of T (`pair` and `moved`: the inverse transform's rows); checking, the planes' bits are only
+// walked and the values they set counted for the sign bits.
 template <class T>
 bool ReadStream(HcompressDecoder::Pass pass, const uint8_t *bytes, size_t count,
                 const HcompressHead &h, bool smooth, std::vector<uint8_t> &nybbles,
-                std::vector<Cell> &level, std::vector<Cell> &next, std::vector<T> *buffers,
-                int32_t *out) {
+                std::vector<Cell> &level, std::vector<Cell> &next, std::vector<T> &pair,
+                std::vector<uint8_t> &moved, int32_t *out) {
   const bool decode = pass == HcompressDecoder::Pass::Decode;
-  std::vector<T> &values = buffers[0];
+  const size_t pixels = static_cast<size_t>(h.rows * h.columns);
+  T *const values = reinterpret_cast<T *>(out);
   if (decode)
-    values.assign(static_cast<size_t>(h.rows * h.columns), T{0});
+    std::fill_n(values, pixels, T{0});
   HcompressBits in(bytes, count, kHcompressHeadBytes);
   uint64_t setValues = 0;
   for (const Quadrant &q : h.quadrants) {
     if (q.planes == 0)
       continue;
-    T *a = decode ? values.data() + q.first : nullptr;
+    T *a = decode ? values + q.first : nullptr;
     const auto plane = [&](int bit, const uint8_t *direct, const std::vector<Cell> &cells) {
       if (direct)
         InsertNybbles(direct, q, a, h.columns, PlaneBit<T>(bit));
@@ -577,15 +634,15 @@ bool ReadStream(HcompressDecoder::Pass pass, const uint8_t *bytes, size_t count,
   const uint64_t held = 8 * uint64_t{count - first};
   const U factor = h.scale > 1 ? static_cast<U>(static_cast<T>(h.scale)) : U{1};
   uint64_t used = 0;
-  T *v = values.data();
-  for (size_t k = 0; k < values.size();) {
+  T *v = values;
+  for (size_t k = 0; k < pixels;) {
     if (used > held)
       return false;
     // Within the stream and its padding: at most kSignsPerLoad bits past a byte of the stream.
     uint64_t word = 0;
     std::memcpy(&word, signs + used / 8, sizeof(word));
     word = __builtin_bswap64(word) << (used % 8);
-    const size_t end = std::min(values.size(), k + kSignsPerLoad);
+    const size_t end = std::min(pixels, k + kSignsPerLoad);
     for (; k < end; ++k) {
       const U x = static_cast<U>(v[k]);
       const U set = x != 0, negative = static_cast<U>(word >> 63) & set;
@@ -598,7 +655,7 @@ bool ReadStream(HcompressDecoder::Pass pass, const uint8_t *bytes, size_t count,
     return false;
   // The first value is the sum of all, as the decoder's type holds it.
   v[0] = static_cast<T>(static_cast<U>(h.sum) * factor);
-  InverseTransform(v, h.rows, h.columns, smooth, h.scale, buffers + 1, out);
+  InverseTransform(v, h.rows, h.columns, smooth, h.scale, pair, moved);
   return true;
 }
 
@@ -629,18 +686,19 @@ bool HcompressDecoder::Read(Pass pass, const uint8_t *bytes, size_t count, int64
   if (!ReadHead(bytes, count, pixels, h))
     return false;
   try {
-    return wide ? ReadStream(pass, bytes, count, h, smooth, nybbles_, level_, next_, wide_, out)
-                : ReadStream(pass, bytes, count, h, smooth, nybbles_, level_, next_, narrow_, out);
+    return wide ? ReadStream(pass, bytes, count, h, smooth, nybbles_, level_, next_, widePair_,
+                             moved_, out)
+                : ReadStream(pass, bytes, count, h, smooth, nybbles_, level_, next_, narrowPair_,
+                             moved_, out);
   } catch (const std::bad_alloc &) {
     return false;
   }
 }
 
 size_t HcompressDecoder::Held() const {
-  size_t n = nybbles_.capacity() + (level_.capacity() + next_.capacity()) * sizeof(Cell);
-  for (int k = 0; k < 3; ++k)
-    n += narrow_[k].capacity() * sizeof(int32_t) + wide_[k].capacity() * sizeof(int64_t);
-  return n;
+  return nybbles_.capacity() + moved_.capacity() +
+         (level_.capacity() + next_.capacity()) * sizeof(Cell) +
+         narrowPair_.capacity() * sizeof(int32_t) + widePair_.capacity() * sizeof(int64_t);
 }
 
 bool DecodeHcompressTile(const uint8_t *bytes, size_t count, int64_t pixels, bool smooth, bool wide,

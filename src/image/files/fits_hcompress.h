@@ -10,11 +10,12 @@
 #include <vector>
 
 // Decodes an Hcompress stream of `count` bytes (followed by kRicePadding zero bytes, fits_tiles.h)
-// into the `pixels` of its tile in `out` as the library's decoder does: `wide` as its decoder of
-// 64-bit values (ZBITPIX 32, -32, -64), the results taken to 32 bits as it takes them; otherwise
-// in 32-bit arithmetic (ZBITPIX 8 and 16); `smooth` the tile's smoothing flag. Values in the order
-// of the library's output. False where the library's decoder fails, would read past the stream,
-// or the stream's sizes do not make `pixels`.
+// into the `pixels` of its tile as the library's decoder does: `wide` as its decoder of 64-bit
+// values (ZBITPIX 32, -32, -64), the results taken to 32 bits as it takes them; otherwise in 32-bit
+// arithmetic (ZBITPIX 8 and 16); `smooth` the tile's smoothing flag. Values in the order of the
+// library's output. The decoding works in `out`: it takes `pixels` values of 8 bytes when `wide`
+// (aligned to 8), of 4 otherwise. False where the library's decoder fails, would read past the
+// stream, or the stream's sizes do not make `pixels`.
 bool DecodeHcompressTile(const uint8_t *bytes, size_t count, int64_t pixels, bool smooth, bool wide,
                          int32_t *out);
 
@@ -42,6 +43,8 @@ private:
 
   std::vector<uint8_t> nybbles_;
   std::vector<Cell> level_, next_;
-  std::vector<int32_t> narrow_[3]; // the coefficients, then two levels of the inverse transform
-  std::vector<int64_t> wide_[3];
+  // Two rows of the inverse transform, and which rows its reordering has moved.
+  std::vector<int32_t> narrowPair_;
+  std::vector<int64_t> widePair_;
+  std::vector<uint8_t> moved_;
 };

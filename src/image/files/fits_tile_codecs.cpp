@@ -344,14 +344,39 @@ TileRead FitsTiles::LoadRice(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG 
   return ok ? TileRead::Done : TileRead::Damaged;
 }
 
+bool FitsTiles::WideHcompressInRow() const {
+  return compression_ == HCOMPRESS_1 && wide_ && tilesAcross_ == 1;
+}
+
 TileRead FitsTiles::LoadHcompress(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length) {
   const size_t n = static_cast<size_t>(length);
   if (!ReadPaddedStream(at, n))
     return TileRead::Damaged;
-  return hcompress_.Decode(stream_.data(), n, pixels, smooth_, wide_,
-                           reinterpret_cast<int32_t *>(to))
-             ? TileRead::Done
-             : TileRead::Damaged;
+  // The decoding works in its output, in 64-bit arithmetic 8 bytes a pixel: beside its row's
+  // neighbours, in a buffer of its own.
+  int32_t *work = reinterpret_cast<int32_t *>(to);
+  if (to && wide_ && !WideHcompressInRow()) {
+    try {
+      wideTile_.resize(static_cast<size_t>(pixels));
+    } catch (const std::bad_alloc &) {
+      return TileRead::Damaged;
+    }
+    work = reinterpret_cast<int32_t *>(wideTile_.data());
+  }
+  if (!hcompress_.Decode(stream_.data(), n, pixels, smooth_, wide_, work))
+    return TileRead::Damaged;
+  if (to && work != reinterpret_cast<int32_t *>(to))
+    std::memcpy(to, work, static_cast<size_t>(pixels) * sizeof(int32_t));
+  if (to && tilesPerLayer_ == 1) {
+    // A layer of one tile, decoded before its picture is made (LayerIsOneTile): what the
+    // decoding no longer needs is given back first.
+    std::vector<uint8_t>().swap(stream_);
+    hcompress_ = HcompressDecoder();
+    if (work == reinterpret_cast<int32_t *>(to) && wide_)
+      ReturnPages(to + static_cast<size_t>(pixels) * sizeof(int32_t),
+                  static_cast<size_t>(pixels) * sizeof(int32_t));
+  }
+  return TileRead::Done;
 }
 
 TileRead FitsTiles::LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length, bool raw) {

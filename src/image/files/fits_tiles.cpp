@@ -127,6 +127,7 @@ void FitsTiles::Forget() {
   std::vector<uint8_t>().swap(shuffled_);
   std::vector<uint8_t>().swap(block_);
   std::vector<uint8_t>().swap(tile_);
+  LargeVector<int64_t>().swap(wideTile_);
   hcompress_ = HcompressDecoder();
 }
 
@@ -166,8 +167,10 @@ TileRead FitsTiles::RowOf(int64_t layer, int64_t down, TileRow *&out) {
     slot = &*std::min_element(rows_.begin(), rows_.end(),
                               [](const TileRow &a, const TileRow &b) { return a.used < b.used; });
   try {
-    // Left as it comes: each tile's place is written by its decoding before it is read.
-    slot->values.resize(static_cast<size_t>(RowPixels(down)) * valueBytes_);
+    // Left as it comes: each tile's place is written by its decoding before it is read. A row
+    // of one HCOMPRESS tile in 64-bit arithmetic is where its decoding works, 8 bytes a pixel.
+    const size_t room = WideHcompressInRow() ? sizeof(int64_t) : valueBytes_;
+    slot->values.resize(static_cast<size_t>(RowPixels(down)) * room);
     slot->state.assign(static_cast<size_t>(tilesAcross_), 0);
     slot->stored.assign(static_cast<size_t>(tilesAcross_), {});
   } catch (const std::bad_alloc &) {
@@ -241,5 +244,7 @@ TileRead FitsTiles::CheckStreams(int64_t layer, int64_t count) {
   }
   return TileRead::Done;
 }
+
+bool FitsTiles::LayerIsOneTile() const { return file_ && tilesPerLayer_ == 1; }
 
 bool FitsTiles::WholeColumns() const { return file_ && tilesDown_ == 1 && tilesAcross_ > 1; }

@@ -102,6 +102,9 @@ public:
   // T's range clipped as a plain file's read clips them; `clipped` tells whether any was.
   template <class T> TileRead ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &clipped);
 
+  // Whether a layer is one tile: its first read decodes it whole, and an HCOMPRESS tile gives
+  // back the room its decoding worked in, so it is best decoded before the picture is made.
+  bool LayerIsOneTile() const;
   // Whether every tile holds whole columns of a layer and a layer has several such tiles: a band
   // of rows needs every tile of the layer, and reads of columns need no row of tiles kept.
   bool WholeColumns() const;
@@ -162,6 +165,9 @@ private:
   };
   // The cell of tile `tile` (0-based over the HDU) in the row of tiles `down`.
   TileRead CellOf(int64_t down, int64_t tile, TileCell &cell);
+  // Whether an HCOMPRESS tile in 64-bit arithmetic is decoded in its row of tiles, which then
+  // has room for it: the tile is the row.
+  bool WideHcompressInRow() const;
   TileRead LoadHcompress(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length);
   TileRead LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length, bool raw);
   // Where the tile `across` in the row of tiles `down` starts in its row's values, and its size.
@@ -208,6 +214,7 @@ private:
   uint64_t uses_ = 0;
   std::vector<TileRow> rows_;
   std::vector<uint8_t> stream_, shuffled_, block_, tile_;
+  LargeVector<int64_t> wideTile_; // an HCOMPRESS tile decoded apart from its row
   GzipTileInflater inflater_;
   HcompressDecoder hcompress_;
 };

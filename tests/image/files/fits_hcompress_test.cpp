@@ -49,10 +49,12 @@ std::vector<int32_t> LibraryHdecompress(Stream s, int64_t pixels, bool smooth, b
 std::vector<int32_t> OurHdecompress(Stream s, int64_t pixels, bool smooth, bool wide) {
   const size_t n = s.size();
   s.resize(n + kRicePadding, 0);
-  std::vector<int32_t> values(static_cast<size_t>(pixels));
-  return DecodeHcompressTile(s.data(), n, pixels, smooth, wide, values.data())
-             ? values
-             : std::vector<int32_t>();
+  // The decoding works in its output: 8 bytes a pixel in 64-bit arithmetic.
+  std::vector<int32_t> values(static_cast<size_t>(pixels) * (wide ? 2 : 1));
+  if (!DecodeHcompressTile(s.data(), n, pixels, smooth, wide, values.data()))
+    return {};
+  values.resize(static_cast<size_t>(pixels));
+  return values;
 }
 
 } // namespace

@@ -1581,12 +1581,15 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
   // The tiles decoded here were kept as a copy of the whole layer beside the picture: 20 MB more
   // for these 16-bit frames, 40 MB for the float ones. The picture takes 80 MB. Tiles of a
   // column are each as tall as the frame, so a band of rows needs all of them; a frame of zeros
-  // has its tiles decoded before it is read, as it might be a bomb.
+  // has its tiles decoded before it is read, as it might be a bomb. A frame of one HCOMPRESS
+  // tile is decoded whole, in place: 4 bytes a pixel more in 32-bit arithmetic, 8 in 64-bit
+  // (it took 16 and 20: the coefficients, two levels of the transform and the decoded copy).
   const long w = 4000, h = 2500;
   struct Case {
     const char *what;
     FitsSpec spec;
     bool zeros = false;
+    size_t decodedBytes = 0; // a pixel, for a tile decoded whole
   };
   const Case cases[] = {
       {"plain 16-bit", {.bitpix = 16, .axes = {w, h}}},
@@ -1610,6 +1613,14 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
        {.bitpix = 16, .axes = {w, h}, .compression = HCOMPRESS_1, .tile = {w, 16}}},
       {"HCOMPRESS quantised float, rectangles",
        {.bitpix = -32, .axes = {w, h}, .compression = HCOMPRESS_1, .tile = {500, 100}}},
+      {"HCOMPRESS 16-bit, one tile",
+       {.bitpix = 16, .axes = {w, h}, .compression = HCOMPRESS_1, .tile = {w, h}},
+       false,
+       4},
+      {"HCOMPRESS quantised float, one tile",
+       {.bitpix = -32, .axes = {w, h}, .compression = HCOMPRESS_1, .tile = {w, h}},
+       false,
+       8},
   };
   // All written before any is read: a writer forked after a failed check would fail too. Written
   // once: each check's child runs the test again up to its check and finds them where the
@@ -1634,7 +1645,7 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
   setenv(kWritten, folder.c_str(), 1);
   for (size_t k = 0; k < std::size(cases); ++k) {
     SCOPED_TRACE(cases[k].what);
-    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(92u << 20), [&] {
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory((92u << 20) + cases[k].decodedBytes * w * h), [&] {
       Reading r(false);
       return ReadFrameOf(names[k], {}, false, r) && r.it.array;
     });
