@@ -16,6 +16,7 @@
 #include "platform/help.h"
 #include "platform/window.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -66,6 +67,29 @@ const char *const kNames[] = {"tall pictures", "spans",       "style rules", "ma
                               "accents",       "line height", "two spans",   "exponent margins",
                               "large type",    "imports"};
 
+// A folder of the run's own below the temporary folder, with the book's folder Orvalis in it,
+// removed at the end: benchmark processes running at once never write into each other's book.
+class BookFolder {
+public:
+  BookFolder() {
+    std::string pattern = (fs::temp_directory_path() / "orvalis-help-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) {
+      path_ = pattern;
+      made_ = fs::create_directory(path_ / "Orvalis");
+    }
+  }
+  ~BookFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  // Empty when the folder could not be made.
+  fs::path Path() const { return made_ ? path_ : fs::path(); }
+
+private:
+  fs::path path_;
+  bool made_ = false;
+};
+
 // The book of folder/Orvalis as a user meets it, read again each run: topic 7692 in the window,
 // 5004 as the pop-up of a control and the first search for "seite", which finds at least
 // `found` pages. Reports the shortest run and the growth of the peak resident size.
@@ -99,13 +123,16 @@ void MeasureBook(benchmark::State &state, const fs::path &folder, std::size_t fo
   if (!ok)
     state.SkipWithError("a page was not shown");
   platform::ShowHelp(request(platform::HELP_QUIT));
-  fs::remove_all(folder);
 }
 
 void BM_HelpHostilePage(benchmark::State &state) {
   EnsureApplication();
-  const fs::path folder = fs::temp_directory_path() / "orvalis-help-bench";
-  fs::create_directories(folder / "Orvalis");
+  const BookFolder own;
+  const fs::path folder = own.Path();
+  if (folder.empty()) {
+    state.SkipWithError("no folder of its own for the book");
+    return;
+  }
   const std::string page = HostilePage(static_cast<int>(state.range(0)));
   for (const char *name : {"7692.html", "5004.html"})
     std::ofstream(folder / "Orvalis" / name) << page;
@@ -152,9 +179,12 @@ const char *const kFolders[] = {"400 names of a 4 MiB page", "100 sparse 4 MiB p
 
 void BM_HelpLargeFolder(benchmark::State &state) {
   EnsureApplication();
-  const fs::path folder = fs::temp_directory_path() / "orvalis-help-folder-bench";
-  fs::remove_all(folder);
-  fs::create_directories(folder / "Orvalis");
+  const BookFolder own;
+  const fs::path folder = own.Path();
+  if (folder.empty()) {
+    state.SkipWithError("no folder of its own for the book");
+    return;
+  }
   std::ofstream(folder / "Orvalis" / "index.html") << "<h1>Inhalt</h1>";
   std::ofstream(folder / "Orvalis" / "7692.html") << "<title>Seite</title><h1>Hilfe</h1>";
   std::ofstream(folder / "Orvalis" / "5004.html") << "<title>Seite</title><h1>Kurz</h1>";

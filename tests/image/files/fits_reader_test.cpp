@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -1525,17 +1526,50 @@ TEST(FitsReader, QuantisedFloatTilesReadAsTheFloatsTheyHold) {
 
 namespace {
 
-// WriteFitsFile in a process of its own, so that the writing leaves the reading's peak unraised.
-template <class V>
-bool WriteFitsFileApart(const std::string &name, const FitsSpec &spec, V values) {
-  const pid_t writer = fork();
-  if (writer == 0) {
-    WriteFitsFile(name, spec, values);
-    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+// The files of a test whose checks run in limited children, each child running the test again up
+// to its check: written once, by the test itself, and found by its children where the environment
+// says. Removed at the end of the test.
+class FilesWrittenOnce {
+public:
+  FilesWrittenOnce()
+      : written_(std::getenv(kFolder) != nullptr),
+        folder_(written_ ? std::getenv(kFolder) : TempPath("written_once")) {
+    if (!written_) {
+      std::filesystem::create_directories(folder_);
+      setenv(kFolder, folder_.c_str(), 1);
+    }
   }
-  int written = -1;
-  return writer > 0 && waitpid(writer, &written, 0) == writer && written == 0;
-}
+  ~FilesWrittenOnce() {
+    if (written_)
+      return;
+    unsetenv(kFolder);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::string Path(const std::string &name) const { return folder_ + "/" + name; }
+
+  // WriteFitsFile in a process of its own, so that the writing leaves the reading's peak
+  // unraised; nothing where the test's own run has written the file. The library's compressor
+  // takes and frees its state for each tile: the writer keeps what it freed, as giving it back
+  // to the system for every tile took most of a large frame's seconds.
+  template <class V> bool Write(const std::string &path, const FitsSpec &spec, V values) const {
+    if (written_)
+      return true;
+    const pid_t writer = fork();
+    if (writer == 0) {
+      mallopt(M_TRIM_THRESHOLD, 1 << 30);
+      WriteFitsFile(path, spec, values);
+      std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = -1;
+    return writer > 0 && waitpid(writer, &status, 0) == writer && status == 0;
+  }
+
+private:
+  static constexpr const char *kFolder = "ORV_TEST_FILES_WRITTEN_ONCE";
+  bool written_;
+  std::string folder_;
+};
 
 } // namespace
 
@@ -1543,10 +1577,11 @@ TEST(FitsReader, TilesOfOneColumnAreReadWithinABoundOfMemory) {
   // Tiles a column wide and the frame high made the run of values read the whole frame, as
   // doubles, beside the library's decompressed tiles.
   const long w = 1000, h = 5000;
-  const std::string name = TempPath("column_tiles.fits");
-  ASSERT_TRUE(WriteFitsFileApart(
-      name, {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
-      [](long long k) { return 100.0 + static_cast<double>(k % 4999) * 0.25; }));
+  const FilesWrittenOnce files;
+  const std::string name = files.Path("column_tiles.fits");
+  ASSERT_TRUE(
+      files.Write(name, {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
+                  [](long long k) { return 100.0 + static_cast<double>(k % 4999) * 0.25; }));
   // The picture and its samples take 50 MB; the values read at once and the library's tiles a
   // strip of whole tiles each, 4 MB (as doubles the values took the frame's 40 MB, and the
   // library kept every tile, 20 MB as floats).
@@ -1561,8 +1596,9 @@ TEST(FitsReader, TilesOfOneColumnTheLibraryDecodesAreReadWithinABoundOfMemory) {
   // frame decompressed in the library beside the run, strips of whole tile columns whose tiles
   // were not dropped after each would leave them all there by the end.
   const long w = 2000, h = 4000;
-  const std::string name = TempPath("column_tiles_library.fits");
-  ASSERT_TRUE(WriteFitsFileApart(
+  const FilesWrittenOnce files;
+  const std::string name = files.Path("column_tiles_library.fits");
+  ASSERT_TRUE(files.Write(
       name,
       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}, .lossless = true},
       [](long long k) { return 100.0 + static_cast<double>(k % 4999); }));
@@ -1622,27 +1658,15 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
        false,
        8},
   };
-  // All written before any is read: a writer forked after a failed check would fail too. Written
-  // once: each check's child runs the test again up to its check and finds them where the
-  // environment says.
-  constexpr const char *kWritten = "ORV_TEST_FRAMES_IN_MEMORY";
-  const char *written = std::getenv(kWritten);
-  const std::string folder = written ? written : TempPath("frames_in_memory");
-  struct Unset {
-    const char *name;
-    ~Unset() { unsetenv(name); }
-  } unset{kWritten};
+  // All written before any is read: a writer forked after a failed check would fail too.
+  const FilesWrittenOnce files;
   std::vector<std::string> names;
   for (const Case &c : cases) {
-    names.push_back(folder + "/" + std::to_string(names.size()) + ".fits");
-    if (written)
-      continue;
-    std::filesystem::create_directories(folder);
-    ASSERT_TRUE(WriteFitsFileApart(names.back(), c.spec, [&](long long k) {
+    names.push_back(files.Path(std::to_string(names.size()) + ".fits"));
+    ASSERT_TRUE(files.Write(names.back(), c.spec, [&](long long k) {
       return c.zeros ? 0.0 : static_cast<double>(k % 30011) + static_cast<double>(k % 7) * 0.25;
     })) << c.what;
   }
-  setenv(kWritten, folder.c_str(), 1);
   for (size_t k = 0; k < std::size(cases); ++k) {
     SCOPED_TRACE(cases[k].what);
     EXPECT_IN_LIMITED_CHILD(testlimits::Memory((92u << 20) + cases[k].decodedBytes * w * h), [&] {
@@ -1657,10 +1681,11 @@ TEST(FitsReader, TilesOfOneColumnAreEachReadOnce) {
   // whether the frame lies in 0..1 and again to read it: a frame of many short columns took
   // seconds a column thousand. Read tile by tile, it takes a fraction of a second.
   const long w = 60000, h = 200;
-  const std::string name = TempPath("many_columns.fits");
-  ASSERT_TRUE(WriteFitsFileApart(
-      name, {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
-      [](long long k) { return static_cast<double>(k % 1000) / 1000; }));
+  const FilesWrittenOnce files;
+  const std::string name = files.Path("many_columns.fits");
+  ASSERT_TRUE(files.Write(name,
+                          {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
+                          [](long long k) { return static_cast<double>(k % 1000) / 1000; }));
   // The picture and its samples take 115 MB, the values read and the library's tiles a few
   // (the library kept every tile, 48 MB more).
   EXPECT_IN_LIMITED_CHILD(testlimits::MemoryAndTime(145u << 20, 6, 120), [&] {
