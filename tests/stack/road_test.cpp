@@ -211,6 +211,21 @@ protected:
     EXPECT_TRUE(uitest::PumpUntil([&] { return answer.answered == 2; }, 60000));
   }
 
+  // Ctrl+I with kappa 3 and sigma clipping, no sigma export: the result window, its job ended;
+  // null when none appeared.
+  BitmapView *StackSigmaClipped(BitmapView &v) {
+    uitest::DialogAnswer answer(
+        {DialogStep{
+             "Bilder überlagern:", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId},
+         DialogStep{"Sigma-Export und Interpolation", {}, {}, IDCANCEL}});
+    v.RunCommand(18252);
+    BitmapView *result = NewestOther({&v});
+    if (result) {
+      EXPECT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
+    }
+    return result;
+  }
+
   // The image window other than these that appeared last.
   BitmapView *NewestOther(std::initializer_list<BitmapView *> known) {
     BitmapView *found = nullptr;
@@ -342,17 +357,8 @@ TEST_F(RoadTest, FitsFolderToSigmaClippedStack) {
   for (int i = 1; i < kLights; ++i)
     EXPECT_TRUE(v->List()->Entry(i)->flags & ImageListEntry::FlagIdentified) << i;
 
-  BitmapView *result = nullptr;
-  {
-    uitest::DialogAnswer answer(
-        {DialogStep{
-             "Bilder überlagern:", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId},
-         DialogStep{"Sigma-Export und Interpolation", {}, {}, IDCANCEL}});
-    v->RunCommand(18252);
-    result = NewestOther({v});
-    ASSERT_NE(result, nullptr);
-    ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
-  }
+  BitmapView *result = StackSigmaClipped(*v);
+  ASSERT_NE(result, nullptr);
   const std::string h = HistoryOf(*result);
   EXPECT_NE(h.find(" : Stack(12)"), std::string::npos) << h;
   EXPECT_NE(h.find("Sigma-Clipping < 3 Sigma"), std::string::npos) << h;
@@ -411,17 +417,8 @@ TEST_F(RoadTest, FloatFlatsNormalisedToOneTakeOutTheVignetting) {
     }
     ASSERT_TRUE(v->Master(MasterFlat).HasImage());
     AlignAll(*v);
-    BitmapView *result = nullptr;
-    {
-      uitest::DialogAnswer answer(
-          {DialogStep{
-               "Bilder überlagern:", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId},
-           DialogStep{"Sigma-Export und Interpolation", {}, {}, IDCANCEL}});
-      v->RunCommand(18252);
-      result = NewestOther({v});
-      ASSERT_NE(result, nullptr);
-      ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
-    }
+    BitmapView *result = StackSigmaClipped(*v);
+    ASSERT_NE(result, nullptr);
     const Arry *sum = result->CurrentImageConst();
     ASSERT_NE(sum, nullptr);
     constexpr int kBox = 30, kEdge = 14;
@@ -536,17 +533,8 @@ TEST_F(RoadTest, DngFolderToSigmaClippedStacks) {
   ASSERT_TRUE(v->Master(MasterDark).HasImage());
   ASSERT_TRUE(v->Master(MasterFlat).HasImage());
   AlignAll(*v);
-  BitmapView *result = nullptr;
-  {
-    uitest::DialogAnswer answer(
-        {DialogStep{
-             "Bilder überlagern:", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId},
-         DialogStep{"Sigma-Export und Interpolation", {}, {}, IDCANCEL}});
-    v->RunCommand(18252);
-    result = NewestOther({v});
-    ASSERT_NE(result, nullptr);
-    ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
-  }
+  BitmapView *result = StackSigmaClipped(*v);
+  ASSERT_NE(result, nullptr);
   const std::string h = HistoryOf(*result);
   EXPECT_NE(h.find(" : Stack(12)"), std::string::npos) << h;
   EXPECT_NE(h.find("Sigma-Clipping < 3 Sigma"), std::string::npos) << h;
