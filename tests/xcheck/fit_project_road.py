@@ -3,18 +3,20 @@
 virtual X server. A fit made by statements typed in the command window, its panel open, is saved
 as a project (Strg+Shift+S, the full path typed); the project opened again (Strg+Shift+O) and, in
 a second start, named on the command line brings the panel back on its own: nobody presses the
-panel's toolbar button or its keys.
+panel's toolbar button or its keys. The panel comes back where it was, to the pixel, both on the
+bare server and under a window manager (openbox, where installed) that frames it with a title bar.
 
 Usage: fit_project_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
 ImageMagick's import is missing.
 """
 
 import os
+import shutil
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, click, command_window, end_box, fail, focus, geometry, key, run, start, stop, visible, wait_file, wait_for, wait_gone, wait_started, xdo  # noqa: E402
+from xdriver import WAIT, alt_drag, click, client_geometry, command_window, end_box, fail, focus, key, run, start, start_wm, stop, visible, wait_file, wait_for, wait_gone, wait_started, xdo  # noqa: E402
 
 PANEL = "^Kurvenfit 1$"  # the parameter panel carries its fit window's number
 FIT = ('HANDLE FF = FIT(); FF.SETDATA(VECTOR(0, 1, 2, 3), VECTOR(4, 3, 1, 7)); '
@@ -44,9 +46,35 @@ def wait_new_panel(old, why):
     fail(why)
 
 
-def road(program, scratch):
-    project = os.path.join(scratch, "projekte", "fit.qpr")
-    os.mkdir(os.path.dirname(project))
+def same_place(panel, place, when):
+    """Waits (bounded) until the panel's client area is at place; fails naming when."""
+    end = time.monotonic() + WAIT
+    while True:
+        now = client_geometry(panel)
+        if now[:2] == place[:2]:
+            return
+        if time.monotonic() > end:
+            fail("the parameter panel came back at %s instead of %s %s" % (now[:2], place[:2], when))
+        time.sleep(0.05)
+
+
+def settled(window):
+    """The window's client area once it stays put (a window manager may still move a new window)."""
+    last, end = None, time.monotonic() + WAIT
+    while time.monotonic() < end:
+        now = client_geometry(window)
+        if now == last:
+            return now
+        last = now
+        time.sleep(0.2)
+    return last
+
+
+def project_road(program, scratch, name, moved):
+    """Saves and opens a project; where moved, the panel is first dragged away from its place by
+    the window manager."""
+    project = os.path.join(scratch, "projekte", name)
+    os.makedirs(os.path.dirname(project), exist_ok=True)
     app, log = start(program, scratch)
     try:
         main = wait_started()
@@ -54,24 +82,48 @@ def road(program, scratch):
         xdo("type", "--delay", "2", FIT)
         key("Return")
         end_box("^Fit bereit$", "the typed fit did not run")
-        # The panel shows with its fit window active: a click into the fit window.
-        left, top, width, height = geometry(main)
-        click(left + width // 2, top + height * 3 // 5)
+        # The panel shows with its fit window active: a click into the fit window, which opens
+        # at the top left of the main window's client area.
+        left, top, _, _ = client_geometry(main)
+        click(left + 300, top + 350)
         panel = wait_for(PANEL, "the fit's parameter panel did not show with its window")
+        place = settled(panel)
+        if moved:
+            alt_drag(panel, 60, 40)
+            end = time.monotonic() + WAIT
+            while client_geometry(panel)[:2] == place[:2]:
+                if time.monotonic() > end:
+                    fail("the window manager did not move the parameter panel")
+                time.sleep(0.05)
+            place = settled(panel)
 
         ask_file(main, "ctrl+shift+s", "^Projekt speichern", project)
         wait_file(project, "the project was not saved")
         ask_file(main, "ctrl+shift+o", "^Projekt öffnen", project)
-        wait_new_panel(panel, "the reopened project left the fit's parameter panel hidden")
+        panel = wait_new_panel(panel, "the reopened project left the fit's parameter panel hidden")
+        same_place(panel, place, "when the project was opened again")
     finally:
         stop(app, log)
 
     app, log = start(program, scratch, project)
     try:
         wait_for("^Orvalis", "the program did not start with the project")
-        wait_new_panel(None, "the project named at the start left the parameter panel hidden")
+        panel = wait_new_panel(None, "the project named at the start left the parameter panel hidden")
+        same_place(panel, place, "when the project was named at the start")
     finally:
         stop(app, log)
+
+
+def road(program, scratch):
+    project_road(program, scratch, "fit.qpr", False)
+    if shutil.which("openbox") and shutil.which("xprop") and shutil.which("xwininfo"):
+        wm = start_wm()
+        try:
+            project_road(program, scratch, "fit_gerahmt.qpr", False)
+            project_road(program, scratch, "fit_verschoben.qpr", True)
+        finally:
+            wm.terminate()
+            wm.wait()
 
 
 def main():

@@ -20,23 +20,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, fail, highlight_box, key, run, settings_dwords, start, visible, wait_picture, xdo  # noqa: E402
+from xdriver import WAIT, activate, alt_drag, client_geometry, fail, highlight_box, key, run, settings_dwords, start, start_wm, visible, wait_picture, xdo  # noqa: E402
 
 SCREEN = (1280, 1024)
-
-
-def geometry(window):
-    """Position and size of a window's client area on the screen, from xwininfo: xdotool counts
-    the offset of a window manager's frame twice."""
-    out = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
-    values = {}
-    for name, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
-                        ("w", "Width"), ("h", "Height")):
-        found = re.search(r"^\s*%s:\s*(-?\d+)" % label, out, re.M)
-        if not found:
-            fail("no geometry of window %s from xwininfo: %r" % (window, out))
-        values[name] = int(found.group(1))
-    return values["x"], values["y"], values["w"], values["h"]
 
 
 def frame_values(config):
@@ -59,22 +45,6 @@ def write_frame(config, values):
         f.write(text)
 
 
-def start_wm():
-    """Openbox on the virtual screen; answers its process once it manages windows."""
-    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL)
-    end = time.monotonic() + WAIT
-    while time.monotonic() < end:
-        # The window manager announces itself on the root window.
-        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
-                             text=True).stdout
-        if "window id" in out:
-            return wm
-        time.sleep(0.05)
-    wm.kill()
-    fail("openbox did not start")
-
-
 def main_window(others=()):
     """The main window of the program just started (not one of others), once its start is
     through: the empty image window that the start opens shows its active caption in the client
@@ -90,7 +60,7 @@ def main_window(others=()):
     window = found[0]
 
     def started(picture):
-        x, y, w, h = geometry(window)
+        x, y, w, h = client_geometry(window)
         box = highlight_box(picture, y + 30, y + h, 120)
         return box is not None and x <= box[0] < x + w
     wait_picture(started, "the program did not start: no active window in its client area")
@@ -101,7 +71,7 @@ def wait_geometry(window, test, why):
     """Waits (bounded) until test(geometry of the window's client area) holds; answers it."""
     end = time.monotonic() + WAIT
     while True:
-        g = geometry(window)
+        g = client_geometry(window)
         if test(g):
             return g
         if time.monotonic() > end:
@@ -115,7 +85,7 @@ def maximised(g):
 
 def title_bar(window):
     """A point on the title bar above the window's client area."""
-    x, y, w, _ = geometry(window)
+    x, y, w, _ = client_geometry(window)
     return x + w // 2, y - 8
 
 
@@ -127,12 +97,6 @@ def double_click(x, y):
 def unmaximise(window):
     double_click(*title_bar(window))
     return wait_geometry(window, lambda g: not maximised(g), "a double click on the title bar")
-
-
-def activate(window):
-    """The window brought to the front with the keyboard, as a task bar does: the window manager
-    is asked, and the keys it binds (Alt+F4) act on the window it holds active."""
-    xdo("windowactivate", "--sync", window)
 
 
 def end_by_keys(app, window):
@@ -179,7 +143,7 @@ def extents(window):
 
 def outer_size(window):
     """Width and height of the window with its frame."""
-    _, _, w, h = geometry(window)
+    _, _, w, h = client_geometry(window)
     left, right, top, bottom = extents(window)
     return w + left + right, h + top + bottom
 
@@ -189,7 +153,7 @@ def wait_framed_at(window, place, when):
     the program makes the place again once the window manager has framed the window."""
     end = time.monotonic() + WAIT
     while True:
-        g = geometry(window)
+        g = client_geometry(window)
         at = client_of_place(place, window)
         size = outer_size(window)
         if (g[0], g[1]) == at and size == (place["W"], place["H"]):
@@ -230,7 +194,7 @@ def road(program, scratch):
         write_frame(config, {"X": 40, "Y": -57, "Z": 0})
 
         def reachable(window):
-            g = geometry(window)
+            g = client_geometry(window)
             left, top = client_of_place({"X": 0, "Y": 0}, window)
             if g[1] - top < 0:
                 fail("a place saved at Y -57 shows the title bar above the screen: client area "
@@ -258,11 +222,11 @@ def two_programs(program, scratch):
         wait_geometry(window_a, lambda g: g[2] > 100, "the first program's start")
         b, log_b = start(program, scratch)
         window_b = main_window([window_a])
-        xa, ya, _, _ = geometry(window_a)
+        xa, ya, _, _ = client_geometry(window_a)
         alt_drag(window_a, 150, 0)
         wait_geometry(window_a, lambda g: g[0] == xa + 150 and g[1] == ya,
                       "the first program dragged across")
-        xb, yb, _, _ = geometry(window_b)
+        xb, yb, _, _ = client_geometry(window_b)
         alt_drag(window_b, 0, 120)
         wait_geometry(window_b, lambda g: g[1] == yb + 120, "the second program dragged down")
         # Made larger as a window manager sizes a window it is asked to (xdotool asks it).
@@ -283,20 +247,6 @@ def two_programs(program, scratch):
     if saved != wanted:
         fail("the first program ended last, but section Frame holds %s, not its place %s"
              % (saved, wanted))
-
-
-def alt_drag(window, dx, dy):
-    """Alt and the left button dragged from the middle of the window: the window manager moves
-    the window by (dx, dy)."""
-    activate(window)
-    x, y, w, h = geometry(window)
-    xdo("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
-    xdo("keydown", "alt")
-    xdo("mousedown", "1")
-    for step in range(1, 6):
-        xdo("mousemove", "--sync", str(x + w // 2 + dx * step // 5), str(y + h // 2 + dy * step // 5))
-    xdo("mouseup", "1")
-    xdo("keyup", "alt")
 
 
 def main():

@@ -129,6 +129,56 @@ def geometry(window):
     return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
 
+def client_geometry(window):
+    """Position and size of a window's client area on the screen, from xwininfo: xdotool counts
+    the offset of a window manager's frame twice."""
+    out = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    values = {}
+    for name, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                        ("w", "Width"), ("h", "Height")):
+        found = re.search(r"^\s*%s:\s*(-?\d+)" % label, out, re.M)
+        if not found:
+            fail("no geometry of window %s from xwininfo: %r" % (window, out))
+        values[name] = int(found.group(1))
+    return values["x"], values["y"], values["w"], values["h"]
+
+
+def start_wm():
+    """Openbox on the virtual screen; answers its process once it manages windows."""
+    wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+    end = time.monotonic() + WAIT
+    while time.monotonic() < end:
+        # The window manager announces itself on the root window.
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                             text=True).stdout
+        if "window id" in out:
+            return wm
+        time.sleep(0.05)
+    wm.kill()
+    fail("openbox did not start")
+
+
+def activate(window):
+    """The window brought to the front with the keyboard, as a task bar does: the window manager
+    is asked, and the keys it binds (Alt+F4) act on the window it holds active."""
+    xdo("windowactivate", "--sync", window)
+
+
+def alt_drag(window, dx, dy):
+    """Alt and the left button dragged from the middle of the window: the window manager moves
+    the window by (dx, dy)."""
+    activate(window)
+    x, y, w, h = client_geometry(window)
+    xdo("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+    xdo("keydown", "alt")
+    xdo("mousedown", "1")
+    for step in range(1, 6):
+        xdo("mousemove", "--sync", str(x + w // 2 + dx * step // 5), str(y + h // 2 + dy * step // 5))
+    xdo("mouseup", "1")
+    xdo("keyup", "alt")
+
+
 def focus(window):
     # Without a window manager nobody gives a new window the keyboard: do what one would.
     xdo("windowfocus", "--sync", window)
