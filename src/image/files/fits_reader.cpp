@@ -471,10 +471,11 @@ bool FitsReader::FrameDataComplete() {
   });
 }
 
-TileRead FitsReader::ReadColumns16(int32_t c0, int32_t c1, bool signedSamples, uint16_t *out,
-                                   bool &overflow, LargeVector<uint8_t> &scratch) {
+TileRead FitsReader::ReadColumns16(int32_t frameLayer, int32_t c0, int32_t c1, bool signedSamples,
+                                   uint16_t *out, bool &overflow, LargeVector<uint8_t> &scratch,
+                                   SmallRangeStrips *range, double *bound) {
   overflow = false;
-  const int64_t layer = static_cast<int64_t>(frameInHdu) * layersPerFrame;
+  const int64_t layer = static_cast<int64_t>(frameInHdu) * layersPerFrame + frameLayer;
   const size_t n = static_cast<size_t>(c1 - c0) * static_cast<size_t>(height);
   if (bitpix > 0) {
     return signedSamples
@@ -497,6 +498,12 @@ TileRead FitsReader::ReadColumns16(int32_t c0, int32_t c1, bool signedSamples, u
     const TileRead read = tiles.ReadColumnValues(layer, c0, c1, values);
     if (read != TileRead::Done)
       return read;
+    if (range) {
+      double at = 0;
+      if (range->Take(values, n, out, at) && bound)
+        *bound = at;
+      return TileRead::Done;
+    }
     overflow = signedSamples
                    ? ValuesToSamples(values, n, scale, zero, reinterpret_cast<int16_t *>(out))
                    : ValuesToSamples(values, n, scale, zero, out);
