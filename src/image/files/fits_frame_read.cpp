@@ -115,7 +115,8 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
 
   // Tiles decoded here that hold whole columns (tiles of a column, say) go into a grey picture a
   // strip of columns at a time: each band of rows would need every tile, decoded and kept.
-  f.byColumns = f.p == 1 && OwnTiles() && tiles.WholeColumns() && SampleBandsSuffice(it);
+  f.byColumns = f.p == 1 && SampleBandsSuffice(it) &&
+                ((OwnTiles() && tiles.WholeColumns()) || LibraryReadsColumns());
   f.strip = f.byColumns ? ColumnStrip() : 0;
 
   // A single float layer of a small range (a picture of 0..1, a flat normalised to 1) would fall
@@ -135,7 +136,7 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
       f.rangeByStrips = true;
       f.smallRangeFactor = SmallRangeFactor(1.0); // until the frame's own is known
     } else if (Fits().isCompressedImage(file, &st) && !f.signedSamples) {
-      switch (ReadSmallRange(f.byColumns, f.strip, f.smallRange)) {
+      switch (ReadSmallRange(f.byColumns && OwnTiles(), f.strip, f.smallRange)) {
       case SmallRangeRead::ByColumns:
         f.smallRangeByColumns = true;
         [[fallthrough]];

@@ -1482,8 +1482,9 @@ TEST(FitsReader, TilesOfColumnsReadAStripAtATimeAsThePlainFile) {
             int32_t pw = 0, ph = 0, qw = 0, qh = 0;
             const uint16_t *p = got.it.GreyPlane(pw, ph), *q = expected.it.GreyPlane(qw, qh);
             ASSERT_EQ(p != nullptr, q != nullptr) << what;
-            if (decoding < 0 && c.spec.axes.size() == 2)
+            if (decoding < 0 && c.spec.axes.size() == 2) {
               ASSERT_EQ(p != nullptr, layout == 2) << what;
+            }
             if (p) {
               ASSERT_TRUE(q && pw == qw && ph == qh) << what;
               EXPECT_TRUE(std::equal(p, p + int64_t{pw} * ph, q, [&](uint16_t a, uint16_t b) {
@@ -1667,7 +1668,7 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
   // Tiles of a column read with an image window's settings (the photosites levelled by their
   // colour) kept their whole layer, and so did those of colour layers (which a plain file's read
   // takes a layer of samples for, 20 MB: the strips take none); a frame of 0..1 had its samples
-  // read whole before the picture was made, 20 MB.
+  // read whole before the picture was made, 20 MB, Rice tiles of a column too (the library's).
   const long w = 4000, h = 2500;
   struct Case {
     const char *what;
@@ -1732,6 +1733,12 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
        true},
       {"gzip quantised float of 0..1, tiles of a column, a window's settings",
        {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}},
+       false,
+       0,
+       true,
+       true},
+      {"Rice quantised float of 0..1, tiles of a column, a window's settings",
+       {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
        false,
        0,
        true,
