@@ -35,9 +35,9 @@
 #include "bench_timing.h"
 #include "image/decode/decode_settings.h"
 #include "image/decode/load_context.h"
-#include "image/files/image_file_read.h"
 #include "image/files/fits_reader.h"
 #include "image/files/fits_tiles.h"
+#include "image/files/image_file_read.h"
 
 #include "platform/dc.h"
 
@@ -792,10 +792,13 @@ namespace {
 // "library peak MB" the same loads with the tiles left to the library (FitsReader::decodeTiles
 // off). Layouts: 0 plain 16-bit, 1 RICE_1 rows, 2 GZIP_2 rows, 3 GZIP_1 columns, 4 HCOMPRESS_1
 // tiles of 16 rows, 5 HCOMPRESS_1 one tile, 6 the same of floats, 7 HCOMPRESS_1 lossy (scale 16),
-// 8 the same smoothed, 9 a Bayer frame in GZIP_1 columns, 10 three layers in GZIP_1 columns.
+// 8 the same smoothed, 9 a Bayer frame in GZIP_1 columns, 10 three layers in GZIP_1 columns,
+// 11 and 12 the frame as floats of 0..1 in quantised GZIP_1 and RICE_1 columns. Bayer frames and
+// those of 0..1 are read with the settings an image window reads with by default.
 struct LayoutFile : TempFitsName {
   LayoutFile(const char *what, int compression, long tileColumns, long tileRows, bool floating,
-             float scale = 0, bool smooth = false, bool bayer = false, long layers = 1)
+             float scale = 0, bool smooth = false, bool bayer = false, long layers = 1,
+             bool unitRange = false)
       : TempFitsName(what) {
     fitsfile *f = nullptr;
     int st = 0;
@@ -825,6 +828,9 @@ struct LayoutFile : TempFitsName {
           if (at >= 0 && at < static_cast<long>(values.size()))
             values[static_cast<size_t>(at)] += 20000.0f / static_cast<float>(1 + dx * dx + dy * dy);
         }
+    if (unitRange)
+      for (float &v : values)
+        v = std::min(v / 24000.0f, 1.0f);
     long first[3] = {1, 1, 1};
     if (floating) {
       fits_write_pix(f, TFLOAT, first, static_cast<LONGLONG>(values.size()), values.data(), &st);
@@ -832,8 +838,7 @@ struct LayoutFile : TempFitsName {
       std::vector<unsigned short> samples(values.size());
       for (size_t k = 0; k < values.size(); ++k)
         samples[k] = static_cast<unsigned short>(std::min(values[k], 65535.0f));
-      fits_write_pix(f, TUSHORT, first, static_cast<LONGLONG>(samples.size()), samples.data(),
-                     &st);
+      fits_write_pix(f, TUSHORT, first, static_cast<LONGLONG>(samples.size()), samples.data(), &st);
     }
     fits_close_file(f, &st);
     if (st)
@@ -846,6 +851,7 @@ const LayoutFile &Layout(int64_t k) {
   static const LayoutFile plainFloat("layout_plain_float", 0, 0, 0, true);
   static const LayoutFile plainBayer("layout_plain_bayer", 0, 0, 0, false, 0, false, true);
   static const LayoutFile plainLayers("layout_plain_layers", 0, 0, 0, false, 0, false, false, 3);
+  static const LayoutFile plainUnit("layout_plain_unit", 0, 0, 0, true, 0, false, false, 1, true);
   switch (k) {
   case 1: {
     static const LayoutFile f("layout_rice", RICE_1, kW, 1, false);
@@ -887,8 +893,20 @@ const LayoutFile &Layout(int64_t k) {
     static const LayoutFile f("layout_layers_columns", GZIP_1, 1, kH, false, 0, false, false, 3);
     return f;
   }
+  case 11: {
+    static const LayoutFile f("layout_unit_gzip_columns", GZIP_1, 1, kH, true, 0, false, false, 1,
+                              true);
+    return f;
+  }
+  case 12: {
+    static const LayoutFile f("layout_unit_rice_columns", RICE_1, 1, kH, true, 0, false, false, 1,
+                              true);
+    return f;
+  }
   case -1:
     return plainFloat;
+  case -11:
+    return plainUnit;
   case -9:
     return plainBayer;
   case -10:
@@ -901,9 +919,9 @@ const LayoutFile &Layout(int64_t k) {
 void BM_FitsLoadLayouts(benchmark::State &state) {
   const int64_t k = state.range(0);
   const std::string &name = Layout(k).name;
-  const std::string &plain = Layout(k == 6 ? -1 : k >= 9 ? -k : 0).name;
-  static const DecodeSettings bayerSettings;
-  const DecodeSettings *settings = k == 9 ? &bayerSettings : nullptr;
+  const std::string &plain = Layout(k == 6 ? -1 : k >= 11 ? -11 : k >= 9 ? -k : 0).name;
+  static const DecodeSettings windowSettings;
+  const DecodeSettings *settings = k == 9 || k >= 11 ? &windowSettings : nullptr;
   if (name.empty() || plain.empty()) {
     state.SkipWithError("no FITS file");
     return;
@@ -941,7 +959,7 @@ void BM_FitsLoadLayouts(benchmark::State &state) {
 }
 BENCHMARK(BM_FitsLoadLayouts)
     ->ArgName("layout")
-    ->DenseRange(0, 10)
+    ->DenseRange(0, 12)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(4);
 

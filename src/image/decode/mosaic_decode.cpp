@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -55,6 +56,15 @@ inline int32_t WalkedRow(const CompactRawIter &c, int32_t k) {
 // Stored rows [first, end) of the cursor's frame for a band of the walk: stored row `first`,
 // the rows cursor.rowStride samples apart; null when they cannot be had.
 using StoredRows = SampleRowReader;
+
+// Where the decoding takes the stored samples from: bands of rows, or strips of at most `strip`
+// whole columns (a frame stored in tiles of columns) when `columns` is set.
+struct StoredSamples {
+  StoredRows rows;
+  SampleColumnReader columns;
+  int32_t strip = 0;
+  SampleColumnTable tables; // for the strips' samples once all were read
+};
 
 StoredRows RowsOfCursor(const CompactRawIter &c) {
   return [&c](int32_t first, int32_t) -> const uint16_t * {
@@ -108,6 +118,14 @@ struct MosaicLevels {
 
   uint16_t Of(uint16_t s, int32_t x, int32_t y) const {
     return plain ? s : levels->MapRawLevel(s, colour[(r0 + y) & 1][(x0 + x) & 1]);
+  }
+  // Whether every sample stays as it is.
+  bool Identity() const {
+    for (const auto &row : colour)
+      for (const int c : row)
+        if (!plain && (levels->offset[c & 3] != 0.0f || levels->gain[c & 3] != 1.0f))
+          return false;
+    return true;
   }
 };
 
@@ -312,20 +330,125 @@ bool GreyPlaneWanted(const ImageFileIter &it) {
   return it.rowMajorPixels && ImageFileIter::GreyPlanes();
 }
 
-// Image row k is the k-th walked row of the cursor, so the picture stays bottom-up.
-bool CopyMosaicRows(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows) {
-  if (GreyPlaneWanted(it))
-    return CopyMosaicGreyPlane(it, cursor, rows, MosaicLevels{});
-  Arr2DIter target;
-  if (!it.PrepareTarget(cursor.Width(), cursor.Height(), true, &target, false, true))
+// The samples of a grey plane or a dRGB16 grey picture copied from strips of stored columns
+// turned by their strips' tables, then levelled.
+bool TurnMosaicStrips(const PlaneGeometry &g, uint16_t *plane, const CompactRawIter &c,
+                      const StoredSamples &stored, const MosaicLevels &levels) {
+  const int32_t w = c.Width(), h = c.Height();
+  const bool identity = levels.Identity();
+  for (int32_t x0 = 0; x0 < w; x0 += stored.strip) {
+    const int32_t n = std::min(stored.strip, w - x0);
+    const uint16_t *table = stored.tables(c.firstColumn + x0, c.firstColumn + x0 + n);
+    if (!table && identity)
+      continue;
+    const auto turn = [&](uint16_t s, int32_t x, int32_t y) {
+      return levels.Of(table ? table[s] : s, x, y);
+    };
+    for (int32_t x = x0; x < x0 + n; ++x)
+      for (int32_t y = 0; y < h; ++y) {
+        if (plane) {
+          uint16_t &s = plane[static_cast<int64_t>(y) * w + x];
+          s = turn(s, x, y);
+          continue;
+        }
+        uint16_t s = 0;
+        std::memcpy(&s, g.At(x, y), 2);
+        const uint64_t bits = GreyBits(turn(s, x, y));
+        std::memcpy(g.At(x, y), &bits, 8);
+      }
+  }
+  return true;
+}
+
+// The grey mosaic from strips of whole stored columns into a grey plane, or a picture of dRGB16
+// (array16) or 24-bit pixels: each picture column from its stored column, down the column, which
+// is memory order for an image's own layout (columns contiguous).
+bool CopyMosaicStrips(const PlaneGeometry &g, uint16_t *plane, bool array16,
+                      const CompactRawIter &c, const StoredSamples &stored,
+                      const MosaicLevels &levels) {
+  // Samples whose tables come at the end are kept as 16-bit words and levelled after them.
+  if (stored.tables && !plane && !array16)
     return false;
-  return CopyMosaicColumns(PlaneGeometry::Of(target), cursor, rows, MosaicLevels{});
+  if (stored.tables && !levels.Identity()) {
+    StoredSamples asRead = stored;
+    asRead.tables = nullptr;
+    return CopyMosaicStrips(g, plane, array16, c, asRead, MosaicLevels{}) &&
+           TurnMosaicStrips(g, plane, c, stored, levels);
+  }
+  const int32_t w = c.Width(), h = c.Height();
+  const int64_t columnLength = c.fullHeight;
+#if defined(__SSE2__)
+  const MosaicLevels8 levels8(levels, false);
+  const int32_t h8 = !plane && array16 && g.stepY == 8 ? h & ~7 : 0;
+#else
+  const int32_t h8 = 0;
+#endif
+  bool ok = true;
+  for (int32_t x0 = 0; ok && x0 < w; x0 += stored.strip) {
+    const int32_t n = std::min(stored.strip, w - x0);
+    const uint16_t *strip = stored.columns(c.firstColumn + x0, c.firstColumn + x0 + n);
+    if (!strip) {
+      ok = false;
+      break;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+      const uint16_t *column = strip + k * columnLength;
+      const int32_t x = x0 + k;
+      const auto level = [&](int32_t y) { return levels.Of(column[WalkedRow(c, y)], x, y); };
+      if (plane) {
+        for (int32_t y = 0; y < h; ++y)
+          plane[static_cast<int64_t>(y) * w + x] = level(y);
+        continue;
+      }
+      int32_t y = 0;
+#if defined(__SSE2__)
+      for (; y < h8; y += 8) {
+        // Walked rows y to y + 7, which go up the stored column in a top-down walk.
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(
+            column + (c.topDown ? c.endRow - 8 - y : c.firstRow + y)));
+        if (c.topDown)
+          v = _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1B), 0x1B), 0x4E);
+        StoreGrey8(g.At(x, y), levels8.Of(v, x));
+      }
+#endif
+      for (; y < h; ++y) {
+        const uint16_t v = level(y);
+        if (array16) {
+          const uint64_t bits = GreyBits(v);
+          std::memcpy(g.At(x, y), &bits, 8);
+        } else {
+          PutPixel(g.At(x, y), false, v, v, v);
+        }
+      }
+    }
+  }
+#if defined(__SSE2__)
+  _mm_sfence(); // the streamed words are seen before the image is handed on
+#endif
+  return ok && (!stored.tables || TurnMosaicStrips(g, plane, c, stored, levels));
+}
+
+// Image row k is the k-th walked row of the cursor, so the picture stays bottom-up.
+bool CopyMosaicRows(ImageFileIter &it, const CompactRawIter &cursor, const StoredSamples &stored) {
+  const bool plane = GreyPlaneWanted(it);
+  if (plane && !stored.columns)
+    return CopyMosaicGreyPlane(it, cursor, stored.rows, MosaicLevels{});
+  uint16_t *samples = nullptr;
+  Arr2DIter target;
+  if (plane ? !(samples = it.PrepareGreyPlane(cursor.Width(), cursor.Height()))
+            : !it.PrepareTarget(cursor.Width(), cursor.Height(), true, &target, false, true))
+    return false;
+  const PlaneGeometry g = plane ? PlaneGeometry{} : PlaneGeometry::Of(target);
+  if (stored.columns)
+    return CopyMosaicStrips(g, samples, true, cursor, stored, MosaicLevels{});
+  return CopyMosaicColumns(g, cursor, stored.rows, MosaicLevels{});
 }
 
 // anyLayout: the array may take the layout the loader asks for (the interpolation that follows
 // a decoding into it walks columns).
-bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor, const StoredRows &rows,
-                          bool array16, bool anyLayout) {
+bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor,
+                          const StoredSamples &stored, bool array16, bool anyLayout) {
+  const StoredRows &rows = stored.rows;
   const bool plane = array16 && anyLayout && GreyPlaneWanted(it);
   Arr2DIter target;
   if (!plane &&
@@ -341,6 +464,12 @@ bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor, const
     for (int r = 0; r < 2; ++r)
       for (int c = 0; c < 2; ++c)
         levels.colour[r][c] = ColourIndex(cursor.bayerCode, c, r);
+  if (stored.columns) {
+    uint16_t *samples = plane ? it.PrepareGreyPlane(cursor.Width(), cursor.Height()) : nullptr;
+    return (!plane || samples) &&
+           CopyMosaicStrips(plane ? PlaneGeometry{} : PlaneGeometry::Of(target), samples, array16,
+                            cursor, stored, levels);
+  }
   if (plane)
     return CopyMosaicGreyPlane(it, cursor, rows, levels);
   const PlaneGeometry g = PlaneGeometry::Of(target);
@@ -352,9 +481,9 @@ bool DecodeMosaicMonoRows(ImageFileIter &it, const CompactRawIter &cursor, const
   });
 }
 
-bool DecodeMosaicInterpolatedRows(ImageFileIter &it, CompactRawIter &cursor, const StoredRows &rows,
-                                  int32_t mode, int32_t phase) {
-  if (!DecodeMosaicMonoRows(it, cursor, rows, true, false))
+bool DecodeMosaicInterpolatedRows(ImageFileIter &it, CompactRawIter &cursor,
+                                  const StoredSamples &stored, int32_t mode, int32_t phase) {
+  if (!DecodeMosaicMonoRows(it, cursor, stored, true, false))
     return false;
   Arr2DIter image;
   image.Init(it.array);
@@ -378,16 +507,16 @@ bool DecodeMosaicInterpolatedRows(ImageFileIter &it, CompactRawIter &cursor, con
 } // namespace
 
 bool CopyMosaicPlain(ImageFileIter &it, CompactRawIter &cursor) {
-  return CopyMosaicRows(it, cursor, RowsOfCursor(cursor));
+  return CopyMosaicRows(it, cursor, {RowsOfCursor(cursor)});
 }
 
 bool DecodeMosaicMono(ImageFileIter *it, CompactRawIter &cursor, bool array16) {
-  return DecodeMosaicMonoRows(*it, cursor, RowsOfCursor(cursor), array16, false);
+  return DecodeMosaicMonoRows(*it, cursor, {RowsOfCursor(cursor)}, array16, false);
 }
 
 bool DecodeMosaicInterpolated(ImageFileIter &it, CompactRawIter &cursor, int32_t mode,
                               int32_t phase) {
-  return DecodeMosaicInterpolatedRows(it, cursor, RowsOfCursor(cursor), mode, phase);
+  return DecodeMosaicInterpolatedRows(it, cursor, {RowsOfCursor(cursor)}, mode, phase);
 }
 
 bool DecodeMosaicBinned(ImageFileIter *it, CompactRawIter &cursor, bool array16) {
@@ -486,8 +615,8 @@ void AppendDecodingText(ImageFileIter &it, int32_t mode, int32_t pattern) {
 namespace {
 
 // Steps shared by both buffer decoders once levels are set: decoding by mode.
-bool DecodeByMode(ImageFileIter &it, CompactRawIter &cursor, const StoredRows &rows, int32_t mode,
-                  int32_t phase, bool array16) {
+bool DecodeByMode(ImageFileIter &it, CompactRawIter &cursor, const StoredSamples &rows,
+                  int32_t mode, int32_t phase, bool array16) {
   bool ok;
   if (mode < -1) {
     ok = DecodeMosaicBinned(&it, cursor, array16);
@@ -521,8 +650,9 @@ bool ChangesSamples(const ImageFileIter &it) {
   return ((it.decoding.rawOptions & DsRawSubtractDark) && it.rawDarks) || it.badPixelData;
 }
 
-// The frame's samples either whole or, without `samples`, read a band at a time by bandRows.
-bool DecodeSamples(ImageFileIter *it, const uint16_t *samples, const StoredRows *bandRows,
+// The frame's samples either whole or, without `samples`, read by `stored` a band of rows or a
+// strip of columns at a time.
+bool DecodeSamples(ImageFileIter *it, const uint16_t *samples, const StoredSamples *stored,
                    int32_t width, int32_t height, bool rowOrder, bool fromLastRow, int32_t pattern,
                    int32_t whiteLevel, bool array16) {
   it->width = width;
@@ -540,7 +670,8 @@ bool DecodeSamples(ImageFileIter *it, const uint16_t *samples, const StoredRows 
     // The plain copy only reads the samples.
     cursor.Attach(const_cast<uint16_t *>(samples), width, height, width, pattern, fromLastRow);
     ApplyCrop(*it, cursor);
-    const bool ok = CopyMosaicRows(*it, cursor, bandRows ? *bandRows : RowsOfCursor(cursor));
+    const bool ok =
+        CopyMosaicRows(*it, cursor, stored ? *stored : StoredSamples{RowsOfCursor(cursor)});
     AppendDecodingText(*it, -1, pattern);
     if (!ok)
       it->SetOutOfMemory();
@@ -558,7 +689,7 @@ bool DecodeSamples(ImageFileIter *it, const uint16_t *samples, const StoredRows 
   SubtractRawDarkLevels(*it, cursor, false, whiteLevel, it->decoding.rawBlack, it->temperature);
   InterpolateMosaicBadPixels(*it, cursor, monoDecoding);
   cursor.topDown = rowOrder ? 1 : 0;
-  const StoredRows rows = bandRows ? *bandRows : RowsOfCursor(cursor);
+  const StoredSamples rows = stored ? *stored : StoredSamples{RowsOfCursor(cursor)};
 
   const int32_t phase = PhaseAfterCrop(cursor);
   const int32_t mode = DecodeModeOfRawSettings(it->decoding);
@@ -579,62 +710,29 @@ bool SampleBandsSuffice(const ImageFileIter &it) {
   return it.bayerCode == -1 || (!ChangesSamples(it) && DecodeModeOfRawSettings(it.decoding) >= -1);
 }
 
-bool SampleColumnsSuffice(const ImageFileIter &it) { return it.bayerCode == -1; }
-
 bool DecodeSampleColumns(ImageFileIter *it, const SampleColumnReader &columns, int32_t strip,
                          int32_t width, int32_t height, bool rowOrder, bool fromLastRow,
-                         int32_t pattern) {
-  if (!it || !columns || strip <= 0 || width <= 0 || height <= 0 || !SampleColumnsSuffice(*it))
+                         int32_t pattern, int32_t whiteLevel, bool array16,
+                         const SampleColumnTable &tables) {
+  if (!it || !columns || strip <= 0 || width <= 0 || height <= 0 || !SampleBandsSuffice(*it))
     return false;
-  // As DecodeSamples makes the plain copy.
-  it->width = width;
-  it->height = height;
-  it->channels = ((it->format & ImgFmtMonochrome) || MonoOptions(*it)) ? 1 : 3;
-  it->format |= 0x240;
-  if (pattern >= 0)
-    it->format |= ImgFmtPatternWithData;
-  else
-    pattern = PatternForHeight(*it, height, rowOrder);
-  static uint16_t none = 0; // the cursor walks rows and columns only
-  CompactRawIter cursor;
-  cursor.Attach(&none, width, height, width, pattern, fromLastRow);
-  ApplyCrop(*it, cursor);
-  const int32_t w = cursor.Width(), h = cursor.Height();
-  uint16_t *plane = nullptr;
-  PlaneGeometry g;
-  bool ok = true;
-  if (GreyPlaneWanted(*it)) {
-    ok = (plane = it->PrepareGreyPlane(w, h)) != nullptr;
-  } else {
-    Arr2DIter target;
-    ok = it->PrepareTarget(w, h, true, &target, false, true);
-    if (ok)
-      g = PlaneGeometry::Of(target);
+  bool unread = false;
+  const StoredSamples stored{nullptr,
+                             [&](int32_t first, int32_t end) {
+                               const uint16_t *s = columns(first, end);
+                               unread = unread || !s;
+                               return s;
+                             },
+                             strip, tables};
+  const std::string message = it->HasMessage() ? it->error.text : "";
+  const int16_t severity = it->severity;
+  const bool ok = DecodeSamples(it, nullptr, &stored, width, height, rowOrder, fromLastRow, pattern,
+                                whiteLevel, array16);
+  if (unread) { // a strip not read is the reader's to tell, not a lack of memory
+    it->error.Assign(message.c_str());
+    it->severity = severity;
   }
-  for (int32_t x0 = 0; ok && x0 < w; x0 += strip) {
-    const int32_t n = std::min(strip, w - x0);
-    const uint16_t *strips = columns(cursor.firstColumn + x0, cursor.firstColumn + x0 + n);
-    if (!strips) {
-      ok = false;
-      break;
-    }
-    for (int32_t k = 0; k < n; ++k) {
-      // Down a picture column: in memory order for the image's own layout (columns contiguous).
-      const uint16_t *stored = strips + static_cast<int64_t>(k) * height;
-      const int32_t x = x0 + k;
-      if (plane) {
-        for (int32_t y = 0; y < h; ++y)
-          plane[static_cast<int64_t>(y) * w + x] = stored[WalkedRow(cursor, y)];
-        continue;
-      }
-      for (int32_t y = 0; y < h; ++y) {
-        const uint64_t bits = GreyBits(stored[WalkedRow(cursor, y)]);
-        std::memcpy(g.At(x, y), &bits, 8);
-      }
-    }
-  }
-  AppendDecodingText(*it, -1, pattern);
-  return ok; // a target not had has said so, a strip not read is the reader's to tell
+  return ok;
 }
 
 bool DecodeSampleBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, int32_t height,
@@ -651,7 +749,8 @@ bool DecodeSampleBands(ImageFileIter *it, const SampleRowReader &rows, int32_t w
                        int32_t whiteLevel, bool array16) {
   if (!it || !rows || width <= 0 || height <= 0 || !SampleBandsSuffice(*it))
     return false;
-  return DecodeSamples(it, nullptr, &rows, width, height, rowOrder, fromLastRow, pattern,
+  const StoredSamples stored{rows};
+  return DecodeSamples(it, nullptr, &stored, width, height, rowOrder, fromLastRow, pattern,
                        whiteLevel, array16);
 }
 
@@ -715,7 +814,7 @@ bool DecodeRawBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, 
   const int32_t phase = PhaseAfterCrop(cursor);
   it->mosaicCode = phase;
   const int32_t mode = DecodeModeOfRawSettings(it->decoding);
-  const bool ok = DecodeByMode(*it, cursor, RowsOfCursor(cursor), mode, phase, array16);
+  const bool ok = DecodeByMode(*it, cursor, {RowsOfCursor(cursor)}, mode, phase, array16);
   AppendDecodingText(*it, mode, pattern);
   return ok;
 }

@@ -69,18 +69,38 @@ bool SmallRangeSamples::Allocate(size_t n) {
   return true;
 }
 
+namespace {
+
+// The bound that samples of values of this largest (a piece's) are made at, the last bound being
+// `bound`: a larger value grows it, at least kBoundGrowth times once samples were made.
+double NextBound(double bound, bool taken, const LargestValue &piece) {
+  if (!piece.Finite() || piece.Largest() <= bound)
+    return bound;
+  return taken ? std::max(piece.Largest(), bound * kBoundGrowth) : piece.Largest();
+}
+
+// A sample s stands for a value in [s, s + 1) at the old factor: its middle is taken over. A
+// stretch (at most kBoundGrowth) keeps 0 at 0.
+void RescaleTable(double from, double to, std::vector<uint16_t> &table) {
+  const double ratio = from / to;
+  table.resize(65536);
+  for (size_t s = 0; s < table.size(); ++s)
+    table[s] = static_cast<uint16_t>(
+        std::min<double>(kUnitTop, std::floor((static_cast<double>(s) + 0.5) * ratio)));
+}
+
+} // namespace
+
 template <class V> bool SmallRangeSamples::Take(const V *values, size_t n, size_t at) {
   LargestValue piece(scale_, zero_);
   piece.Take(values, n);
   if (piece.Largest() >= kFloatValuesFrom)
     return false;
   largest_ = std::max(largest_, piece.Largest());
-  if (piece.Finite() && piece.Largest() > bound_) {
-    const double next = taken_ ? std::max(piece.Largest(), bound_ * kBoundGrowth) : piece.Largest();
-    if (taken_)
-      Rescale(bound_, next);
-    bound_ = next;
-  }
+  const double next = NextBound(bound_, taken_, piece);
+  if (taken_ && next != bound_)
+    Rescale(bound_, next);
+  bound_ = next;
   const double factor = kUnitTop / bound_;
   ValuesToSamples(values, n, factor * scale_, factor * zero_, samples_.data() + at);
   taken_ = true;
@@ -99,13 +119,40 @@ double SmallRangeSamples::Finish() {
 }
 
 void SmallRangeSamples::Rescale(double from, double to) {
-  // A sample s stands for a value in [s, s + 1) at the old factor: its middle is taken over. A
-  // stretch (at most kBoundGrowth) keeps 0 at 0.
-  const double ratio = from / to;
-  std::vector<uint16_t> to16(65536);
-  for (size_t s = 0; s < to16.size(); ++s)
-    to16[s] = static_cast<uint16_t>(
-        std::min<double>(kUnitTop, std::floor((static_cast<double>(s) + 0.5) * ratio)));
+  std::vector<uint16_t> to16;
+  RescaleTable(from, to, to16);
   for (uint16_t &s : samples_)
     s = to16[s];
+}
+
+template <class V>
+bool SmallRangeStrips::Take(const V *values, size_t n, uint16_t *out, double &bound) {
+  LargestValue piece(scale_, zero_);
+  piece.Take(values, n);
+  if (piece.Largest() >= kFloatValuesFrom) {
+    largest_ = piece.Largest();
+    return false;
+  }
+  largest_ = std::max(largest_, piece.Largest());
+  bound_ = NextBound(bound_, taken_, piece);
+  const double factor = kUnitTop / bound_;
+  ValuesToSamples(values, n, factor * scale_, factor * zero_, out);
+  taken_ = true;
+  bound = bound_;
+  return true;
+}
+
+template bool SmallRangeStrips::Take(const float *, size_t, uint16_t *, double &);
+template bool SmallRangeStrips::Take(const double *, size_t, uint16_t *, double &);
+
+double SmallRangeStrips::Finish() {
+  bound_ = std::max(1.0, largest_);
+  return kUnitTop / bound_;
+}
+
+void SmallRangeStrips::Table(double bound, std::vector<uint16_t> &table) const {
+  if (bound == bound_)
+    table.clear();
+  else
+    RescaleTable(bound, bound_, table);
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 // From this largest value on a frame is read as its values (in ADU, say). Below it they would
 // fall into a handful of 16-bit levels: a picture of 0..1, a flat normalised to 1.
@@ -57,4 +58,27 @@ private:
   bool taken_ = false;
   double largest_ = -std::numeric_limits<double>::infinity();
   LargeVector<uint16_t> samples_;
+};
+
+// The same samples made a strip at a time into the caller's buffer, without one of the whole
+// frame: each strip at the bound so far, grown as SmallRangeSamples grows it before the strip is
+// converted. The strips made at a bound below the last are turned to it by a table at the end.
+class SmallRangeStrips {
+public:
+  SmallRangeStrips(double scale, double zero) : scale_(scale), zero_(zero) {}
+  // Converts n values into `out` and tells the bound they were made at. False when one of them
+  // reaches kFloatValuesFrom (nothing converted): the frame is read as its values.
+  template <class V> bool Take(const V *values, size_t n, uint16_t *out, double &bound);
+  double Largest() const { return largest_; }
+  // The factor of the frame's own largest value, as SmallRangeSamples::Finish gives it.
+  double Finish();
+  // The table that turns samples made at `bound` to the frame's own largest value (after Finish);
+  // empty when they are at it.
+  void Table(double bound, std::vector<uint16_t> &table) const;
+
+private:
+  double scale_, zero_;
+  double bound_ = 1;
+  bool taken_ = false;
+  double largest_ = -std::numeric_limits<double>::infinity();
 };

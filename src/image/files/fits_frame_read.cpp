@@ -42,6 +42,12 @@ struct FitsReader::FrameRead {
   // Tiles of whole columns read a strip of `strip` columns at a time.
   bool byColumns = false;
   int32_t strip = 0;
+  // A compressed single float layer read by columns is read as a frame of a small range strip by
+  // strip (`rangeByStrips`), each strip's samples at the largest value so far, turned to the
+  // frame's own once all were read. A value that shows it to be none stops the read
+  // (`valuesFrom`, that value): it is read again as its values.
+  bool rangeByStrips = false;
+  double valuesFrom = 0;
   // A negative offset of a single layer added while reading; the decoding's is restored after.
   bool liftWhileReading = false;
   bool overflowed = false, leftToLibrary = false;
@@ -55,6 +61,16 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   if (!StartFrame(n, want16, it, *f))
     return false;
   bool read = ReadFrameLayers(it, *f);
+  if (!read && f->valuesFrom > 0) {
+    if (it.description)
+      it.description->Mid(0, static_cast<int32_t>(textBefore));
+    it.ReleaseSource(); // the picture of the first try is not kept beside the second's
+    f.emplace();
+    f->valuesFrom = kFloatValuesFrom;
+    if (!StartFrame(n, want16, it, *f))
+      return false;
+    read = ReadFrameLayers(it, *f);
+  }
   if (!read && f->leftToLibrary && LeaveOwnTiles()) {
     // A tile this does not decode: the library reads the frame from its start.
     if (it.description)
@@ -99,18 +115,28 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
 
   // Tiles decoded here that hold whole columns (tiles of a column, say) go into a grey picture a
   // strip of columns at a time: each band of rows would need every tile, decoded and kept.
-  f.byColumns = f.p == 1 && OwnTiles() && tiles.WholeColumns() && SampleColumnsSuffice(it);
+  f.byColumns = f.p == 1 && SampleBandsSuffice(it) &&
+                ((OwnTiles() && tiles.WholeColumns()) || LibraryReadsColumns());
   f.strip = f.byColumns ? ColumnStrip() : 0;
 
   // A single float layer of a small range (a picture of 0..1, a flat normalised to 1) would fall
   // into a few levels as it stands: it is scaled so that 1, or its largest value, is white.
   // Small negatives, which calibration leaves in such frames, are clipped to 0 without a word.
   // Compressed frames are read whole into samples for it, each tile decoded once; a plain file's
-  // values are looked at first, then read.
+  // values are looked at first, then read. A frame read by columns into 16-bit words is made
+  // samples strip by strip: no samples of the whole frame beside the picture.
   if (f.p == 1 && f.floating) {
     int st = 0;
-    if (Fits().isCompressedImage(file, &st) && !f.signedSamples) {
-      switch (ReadSmallRange(f.byColumns, f.strip, f.smallRange)) {
+    const double scale = FitsKeyValue(file, "BSCALE", 1.0);
+    const double zero = FitsKeyValue(file, "BZERO", 0.0);
+    if (f.valuesFrom > 0) {
+      // Read as its values: no look at them first.
+    } else if (f.byColumns && f.want16 && !f.signedSamples && std::isfinite(scale) && scale != 0 &&
+               std::isfinite(zero)) {
+      f.rangeByStrips = true;
+      f.smallRangeFactor = SmallRangeFactor(1.0); // until the frame's own is known
+    } else if (Fits().isCompressedImage(file, &st) && !f.signedSamples) {
+      switch (ReadSmallRange(f.byColumns && OwnTiles(), f.strip, f.smallRange)) {
       case SmallRangeRead::ByColumns:
         f.smallRangeByColumns = true;
         [[fallthrough]];
@@ -212,10 +238,16 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
     return DecodeSingleLayer(it, f);
 
   const PlaneGeometry g = PlaneGeometry::Of(f.target);
+  // Tiles of whole columns decoded here go into the layers a strip of columns at a time: read by
+  // rows, each layer's row of tiles would be the whole layer, decoded and kept.
+  const bool byColumns = f.sixteen && OwnTiles() && tiles.WholeColumns();
+  const int32_t strip = byColumns ? ColumnStrip() : 0;
   LargeVector<uint16_t> samples; // filled completely by the library's read
-  LargeVector<uint8_t> bytes;
+  LargeVector<uint8_t> bytes, columnValues;
   try {
-    if (f.sixteen)
+    if (byColumns)
+      samples.resize(static_cast<size_t>(strip) * static_cast<size_t>(f.h));
+    else if (f.sixteen)
       samples.resize(static_cast<size_t>(f.count));
     else
       bytes.resize(static_cast<size_t>(f.count));
@@ -224,29 +256,54 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
     return false;
   }
   const int32_t p = f.p, w = f.w;
+  // The samples read into the layer's words: a strip of columns from x0, or the whole layer.
+  const auto putSamples = [&](int32_t i, const uint16_t *s, int64_t n, int32_t x0,
+                              int32_t columns) {
+    if (f.signedSamples)
+      for (int64_t k = 0; k < n; ++k)
+        f.smallest = std::min<int32_t>(f.smallest, static_cast<int16_t>(s[k]));
+    const auto grey = [s](char *px, int64_t k) { dRGB16::Grey(s[k]).Store(px); };
+    const auto inWord = [s, word = p == 2 ? 3 : i](char *px, int64_t k) {
+      SetdRGB16Word(px, word, s[k]);
+    };
+    if (columns > 0 && p == 2 && i == 0)
+      ForEachStripPixel(g, f.flip, x0, columns, grey);
+    else if (columns > 0)
+      ForEachStripPixel(g, f.flip, x0, columns, inWord);
+    else if (p == 2 && i == 0)
+      ForEachPlanePixel(g, f.flip, w, grey);
+    else
+      ForEachPlanePixel(g, f.flip, w, inWord);
+  };
   const int32_t lastLayer = f.sixteen ? std::min(p - 1, 3) : (p == 2 ? 0 : std::min(p - 1, 2));
   for (int32_t i = 0; i <= lastLayer; ++i) {
     bool overflow = false;
-    const bool read = f.sixteen
-                          ? ReadLayer16(i, f.signedSamples, samples.data(), overflow)
-                          : ReadSamples(f.count * (static_cast<LONGLONG>(frameInHdu) * p + i) + 1,
-                                        f.count, bytes.data(), overflow);
-    if (!read)
-      return false;
+    if (byColumns) {
+      for (int32_t x0 = 0; x0 < w; x0 += strip) {
+        const int32_t n = std::min(strip, w - x0);
+        bool over = false;
+        const TileRead r =
+            ReadColumns16(i, x0, x0 + n, f.signedSamples, samples.data(), over, columnValues);
+        if (r != TileRead::Done) {
+          f.leftToLibrary = r == TileRead::NotHandled;
+          return false;
+        }
+        overflow = overflow || over;
+        putSamples(i, samples.data(), static_cast<int64_t>(n) * f.h, x0, n);
+      }
+    } else {
+      const bool read = f.sixteen
+                            ? ReadLayer16(i, f.signedSamples, samples.data(), overflow)
+                            : ReadSamples(f.count * (static_cast<LONGLONG>(frameInHdu) * p + i) + 1,
+                                          f.count, bytes.data(), overflow);
+      if (!read)
+        return false;
+    }
     if (overflow && !(f.options & DsRawNoOverflowReport))
       f.overflowed = true;
-    if (f.sixteen) {
-      const uint16_t *s = samples.data();
-      if (f.signedSamples)
-        for (int64_t k = 0; k < f.count; ++k)
-          f.smallest = std::min<int32_t>(f.smallest, static_cast<int16_t>(s[k]));
-      if (p == 2 && i == 0)
-        ForEachPlanePixel(g, f.flip, w, [s](char *px, int64_t k) { dRGB16::Grey(s[k]).Store(px); });
-      else
-        ForEachPlanePixel(g, f.flip, w, [s, word = p == 2 ? 3 : i](char *px, int64_t k) {
-          SetdRGB16Word(px, word, s[k]);
-        });
-    } else {
+    if (f.sixteen && !byColumns) {
+      putSamples(i, samples.data(), f.count, 0, 0);
+    } else if (!f.sixteen) {
       const uint8_t *s = bytes.data();
       if (p == 2)
         ForEachPlanePixel(g, f.flip, w, [s](char *px, int64_t k) {
@@ -280,7 +337,8 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
     const SampleColumnReader columns = [&](int32_t first, int32_t) {
       return s + static_cast<size_t>(first) * static_cast<size_t>(h);
     };
-    decoded = DecodeSampleColumns(&it, columns, w, w, h, f.flip, f.flip, it.mosaicCode);
+    decoded =
+        DecodeSampleColumns(&it, columns, w, w, h, f.flip, f.flip, it.mosaicCode, 0, f.want16);
   } else if (f.smallRange) {
     decoded = DecodeSampleBuffer(&it, f.smallRange->Data(), w, h, f.flip, f.flip, it.mosaicCode, 0,
                                  f.want16);
@@ -294,20 +352,49 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
       return false;
     }
     bool readFailed = false;
+    // Floats of a small range: the bound each strip's samples were made at, by its first column.
+    SmallRangeStrips range(FitsKeyValue(file, "BSCALE", 1.0), FitsKeyValue(file, "BZERO", 0.0));
+    std::vector<std::pair<int32_t, double>> bounds;
     const SampleColumnReader columns = [&](int32_t first, int32_t end) -> const uint16_t * {
       bool over = false;
-      const TileRead r = end - first > f.strip ? TileRead::Damaged
-                                               : ReadColumns16(first, end, f.signedSamples,
-                                                               samples.data(), over, columnValues);
+      double bound = 0;
+      const TileRead r =
+          end - first > f.strip
+              ? TileRead::Damaged
+              : ReadColumns16(0, first, end, f.signedSamples, samples.data(), over, columnValues,
+                              f.rangeByStrips ? &range : nullptr, &bound);
       if (r != TileRead::Done) {
         readFailed = true;
         f.leftToLibrary = r == TileRead::NotHandled;
         return nullptr;
       }
+      if (f.rangeByStrips && bound == 0) {
+        f.valuesFrom = range.Largest();
+        return nullptr;
+      }
+      bounds.emplace_back(first, bound);
       samplesRead(samples.data(), static_cast<int64_t>(end - first) * h, over);
       return samples.data();
     };
-    decoded = DecodeSampleColumns(&it, columns, f.strip, w, h, f.flip, f.flip, it.mosaicCode);
+    // Once every strip was read, the frame's largest value is known: the table of each strip
+    // made at a smaller one.
+    std::vector<uint16_t> table;
+    const SampleColumnTable tables = [&](int32_t first, int32_t) -> const uint16_t * {
+      range.Finish();
+      const auto b = std::find_if(bounds.begin(), bounds.end(),
+                                  [first](const auto &strip) { return strip.first == first; });
+      if (b == bounds.end())
+        return nullptr;
+      range.Table(b->second, table);
+      return table.empty() ? nullptr : table.data();
+    };
+    decoded = DecodeSampleColumns(&it, columns, f.strip, w, h, f.flip, f.flip, it.mosaicCode, 0,
+                                  f.want16, f.rangeByStrips ? tables : SampleColumnTable{});
+    if (decoded && f.rangeByStrips) {
+      f.smallRangeFactor = range.Finish();
+      f.S = f.smallRangeFactor * FitsKeyValue(file, "BSCALE", 1.0);
+      f.T = f.smallRangeFactor * FitsKeyValue(file, "BZERO", 0.0);
+    }
     if (readFailed && !f.leftToLibrary)
       it.SetError(kFitsReadError);
   } else if (SampleBandsSuffice(it) && ReadsInBands()) {

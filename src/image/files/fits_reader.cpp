@@ -471,10 +471,11 @@ bool FitsReader::FrameDataComplete() {
   });
 }
 
-TileRead FitsReader::ReadColumns16(int32_t c0, int32_t c1, bool signedSamples, uint16_t *out,
-                                   bool &overflow, LargeVector<uint8_t> &scratch) {
+TileRead FitsReader::ReadColumns16(int32_t frameLayer, int32_t c0, int32_t c1, bool signedSamples,
+                                   uint16_t *out, bool &overflow, LargeVector<uint8_t> &scratch,
+                                   SmallRangeStrips *range, double *bound) {
   overflow = false;
-  const int64_t layer = static_cast<int64_t>(frameInHdu) * layersPerFrame;
+  const int64_t layer = static_cast<int64_t>(frameInHdu) * layersPerFrame + frameLayer;
   const size_t n = static_cast<size_t>(c1 - c0) * static_cast<size_t>(height);
   if (bitpix > 0) {
     return signedSamples
@@ -486,17 +487,46 @@ TileRead FitsReader::ReadColumns16(int32_t c0, int32_t c1, bool signedSamples, u
   int st = 0;
   if (Fits().setBscale(file, 1.0, 0.0, &st))
     return TileRead::Damaged;
+  const bool own = OwnTiles();
   const TileRead r = WithValueType(bitpix, [&](auto type) {
     using V = decltype(type);
     try {
-      scratch.resize(n * sizeof(V));
+      // The library's strip comes row after row, beside the values turned to columns.
+      scratch.resize((own ? n : 2 * n) * sizeof(V));
     } catch (...) {
       return TileRead::Damaged;
     }
     V *values = reinterpret_cast<V *>(scratch.data());
-    const TileRead read = tiles.ReadColumnValues(layer, c0, c1, values);
-    if (read != TileRead::Done)
-      return read;
+    if (own) {
+      if (const TileRead read = tiles.ReadColumnValues(layer, c0, c1, values);
+          read != TileRead::Done)
+        return read;
+    } else {
+      const FITSfile &fh = *file->Fptr;
+      std::vector<long> low(static_cast<size_t>(fh.zndim), 1), high(low), step(low);
+      if (fh.zndim >= 3)
+        low[2] = high[2] = static_cast<long>(layer + 1);
+      low[0] = c0 + 1;
+      high[0] = c1;
+      high[1] = height;
+      V undefined = std::numeric_limits<V>::quiet_NaN();
+      int anyNull = 0;
+      V *rows = values + n;
+      if (Fits().readSubset(file, SampleType<V>::kCode, low.data(), high.data(), step.data(),
+                            &undefined, rows, &anyNull, &st) ||
+          !DropDecompressedTiles(st))
+        return TileRead::Damaged;
+      const int64_t columns = c1 - c0;
+      for (int64_t y = 0; y < height; ++y)
+        for (int64_t k = 0; k < columns; ++k)
+          values[k * height + y] = rows[y * columns + k];
+    }
+    if (range) {
+      double at = 0;
+      if (range->Take(values, n, out, at) && bound)
+        *bound = at;
+      return TileRead::Done;
+    }
     overflow = signedSamples
                    ? ValuesToSamples(values, n, scale, zero, reinterpret_cast<int16_t *>(out))
                    : ValuesToSamples(values, n, scale, zero, out);
@@ -505,6 +535,15 @@ TileRead FitsReader::ReadColumns16(int32_t c0, int32_t c1, bool signedSamples, u
   st = 0;
   Fits().setBscale(file, scale, zero, &st);
   return r;
+}
+
+bool FitsReader::LibraryReadsColumns() {
+  int st = 0;
+  if (OwnTiles() || bitpix > 0 || !Fits().isCompressedImage(file, &st))
+    return false;
+  const FITSfile &fh = *file->Fptr;
+  return fh.zndim >= 2 && fh.tilesize[1] >= height && fh.tilesize[0] < width &&
+         std::all_of(fh.tilesize + 2, fh.tilesize + fh.zndim, [](long t) { return t == 1; });
 }
 
 int32_t FitsReader::ColumnStrip() const {

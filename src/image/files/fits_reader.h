@@ -138,11 +138,19 @@ private:
   // whole columns), or Values when a value reaches kFloatValuesFrom (the samples then dropped).
   SmallRangeRead ReadSmallRange(bool byColumns, int32_t strip,
                                 std::optional<SmallRangeSamples> &samples);
-  // Columns [c0, c1) of the selected single-layer frame whole, column after column (each of its
-  // stored rows in order), as 16-bit samples with the scale set; from tiles decoded here that
-  // hold whole columns (FitsTiles::WholeColumns). NotHandled when a tile is the library's to read.
-  TileRead ReadColumns16(int32_t c0, int32_t c1, bool signedSamples, uint16_t *out, bool &overflow,
-                         LargeVector<uint8_t> &scratch);
+  // Columns [c0, c1) of layer `layer` of the selected frame whole, column after column (each of
+  // its stored rows in order), as 16-bit samples with the scale set; from tiles decoded here that
+  // hold whole columns (FitsTiles::WholeColumns), or floats the library decodes where
+  // LibraryReadsColumns. NotHandled when a tile is the library's to read.
+  // Float values are made samples by `range` instead where it is given, at the bound it tells
+  // (none made when it refuses them).
+  TileRead ReadColumns16(int32_t layer, int32_t c0, int32_t c1, bool signedSamples, uint16_t *out,
+                         bool &overflow, LargeVector<uint8_t> &scratch,
+                         SmallRangeStrips *range = nullptr, double *bound = nullptr);
+  // Whether the library decodes the current HDU's tiles and they hold whole columns of a float
+  // image: its frames are read by columns as well (ReadColumns16), a strip of whole tile columns
+  // at a time, the library's tiles dropped after each.
+  bool LibraryReadsColumns();
   // Columns a strip of a frame read by columns holds: a few megabytes of values.
   int32_t ColumnStrip() const;
   // What ReadFrame decides and meets along its steps.

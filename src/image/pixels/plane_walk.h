@@ -66,3 +66,15 @@ void ForEachPlanePixel(const PlaneGeometry &g, bool reversed, int64_t planeWidth
     f(g.At(x, y), (rowOffset + r) * planeWidth + colOffset + x);
   });
 }
+
+// Calls f(pixel, sampleIndex) for the pixels of picture columns [x0, x0 + n), whose samples come
+// column after column, each its g.height samples in stored row order (a strip of a frame stored
+// in tiles of columns); reversed as ForEachPlanePixel. Down each column: memory order for an
+// image's own layout.
+template <class F>
+void ForEachStripPixel(const PlaneGeometry &g, bool reversed, int32_t x0, int32_t n, F &&f) {
+  const int32_t h = g.height;
+  for (int32_t k = 0; k < n; ++k)
+    for (int32_t y = 0; y < h; ++y)
+      f(g.At(x0 + k, y), static_cast<int64_t>(k) * h + (reversed ? h - 1 - y : y));
+}

@@ -1,6 +1,7 @@
 #include "image/files/fits_reader.h"
 
 #include "fits_test_util.h"
+#include "image/decode/decode_settings.h"
 #include "image/files/fits_words.h"
 #include "image/files/format_libraries.h"
 #include "image/files/image_file_read.h"
@@ -27,9 +28,11 @@ namespace {
 double CubeValue(long long k, long long n) { return 1000.0 * (k / n) + (k % n); }
 
 struct Reading {
-  ImageFileIter it{nullptr, nullptr};
+  ImageFileIter it;
   NewStr text;
-  explicit Reading(bool withText = true) {
+  // With settings: read as an image window reads with them (their pattern and decoding).
+  explicit Reading(bool withText = true, const DecodeSettings *settings = nullptr)
+      : it(settings, nullptr) {
     if (withText)
       it.description = &text;
   }
@@ -1362,7 +1365,9 @@ TEST(FitsReader, TilesOfColumnsReadAStripAtATimeAsThePlainFile) {
   // Tiles of whole columns go into a grey picture a strip of columns at a time (strips of five
   // columns here, starting inside tiles where the picture is cropped): into an image of columns,
   // one of rows and a grey plane, flipped, with a clipped sample, as frames of 0..1 that a later
-  // strip shows to be none, and with a tile that only the library reads.
+  // strip shows to be none or of a larger range, and with a tile that only the library reads.
+  // Read with an image window's settings as well: the photosites levelled by their colour (with a
+  // gain too), or the mosaic interpolated. Colour frames go into their layers the same way.
   const long w = 47, h = 33;
   struct Strips {
     int64_t kept = FitsReader::columnStripBytes;
@@ -1377,11 +1382,13 @@ TEST(FitsReader, TilesOfColumnsReadAStripAtATimeAsThePlainFile) {
   };
   const auto unit = [](long long k) { return ((k * 7919) % 1000) / 1000.0; };
   const auto unitThenSeven = [&](long long k) { return k == 30 * w + 40 ? 7.0 : unit(k); };
+  const auto unitThenMore = [&](long long k) { return k == 30 * w + 40 ? 1.5 : unit(k); };
   struct Case {
     const char *what;
     FitsSpec spec;
     std::function<double(long long)> value;
     bool keptUncompressed = false;
+    int tolerance = 0; // a word may be one off where the samples were rescaled
   };
   const Case cases[] = {
       {"16-bit, tiles of a column",
@@ -1400,9 +1407,31 @@ TEST(FitsReader, TilesOfColumnsReadAStripAtATimeAsThePlainFile) {
       {"float of 0..1 but for a later column",
        {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}, .lossless = true},
        unitThenSeven},
+      {"float of 0..1 but 1.5 in a later column",
+       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}, .lossless = true},
+       unitThenMore,
+       false,
+       1},
       {"double, tiles of two columns",
        {.bitpix = -64, .axes = {w, h}, .compression = GZIP_2, .tile = {2, h}, .lossless = true},
        sixteen},
+      {"16-bit Bayer, tiles of a column",
+       {.bitpix = 16,
+        .axes = {w, h},
+        .strings = {{"BAYERPAT", "GRBG"}},
+        .compression = GZIP_1,
+        .tile = {1, h}},
+       sixteen},
+      {"16-bit, three layers, tiles of a column",
+       {.bitpix = 16, .axes = {w, h, 3}, .compression = GZIP_1, .tile = {1, h, 1}},
+       sixteen},
+      {"float of 0..1, two layers, tiles of three columns",
+       {.bitpix = -32,
+        .axes = {w, h, 2},
+        .compression = GZIP_2,
+        .tile = {3, h, 1},
+        .lossless = true},
+       unit},
   };
   for (const Case &c : cases) {
     FitsSpec plainSpec = c.spec;
@@ -1415,41 +1444,57 @@ TEST(FitsReader, TilesOfColumnsReadAStripAtATimeAsThePlainFile) {
     WriteFitsFile(name, c.spec, c.value);
     if (c.keptUncompressed)
       name = WithColumnKeptUncompressed(name, w, h, c.value);
-    for (const int layout : {0, 1, 2}) // columns, rows, grey plane
-      for (const bool flip : {false, true})
-        for (const bool cropped : {false, true}) {
-          const std::string what = std::string(c.what) + ", layout " + std::to_string(layout) +
-                                   (flip ? ", flipped" : "") + (cropped ? ", cropped" : "");
-          const auto read = [&](const std::string &file, Reading &r) {
-            ImageFileIter::UseGreyPlanes(layout == 2);
-            r.it.rowMajorPixels = layout > 0 ? 1 : 0;
-            r.it.fitsFlip = flip;
-            if (cropped) {
-              r.it.crop.SetFull(w, h, false);
-              r.it.crop.firstColumn = 3;
-              r.it.crop.endColumn = w - 4;
-              r.it.crop.firstRow = 5;
-              r.it.crop.endRow = h - 2;
+    // Without settings (decoding -1); with a window's, the mosaic levelled, with a gain, or
+    // interpolated.
+    for (const auto &[decoding, gain] :
+         std::vector<std::pair<int, double>>{{-1, 1.0}, {0, 1.0}, {0, 1.5}, {2, 1.0}})
+      for (const int layout : {0, 1, 2}) // columns, rows, grey plane
+        for (const bool flip : {false, true})
+          for (const bool cropped : {false, true}) {
+            const std::string what = std::string(c.what) + ", layout " + std::to_string(layout) +
+                                     (flip ? ", flipped" : "") + (cropped ? ", cropped" : "") +
+                                     ", decoding " + std::to_string(decoding) + ", gain " +
+                                     std::to_string(gain);
+            DecodeSettings settings;
+            settings.decodingChoice = static_cast<uint16_t>(std::max(decoding, 0));
+            settings.levelGain = gain;
+            const auto read = [&](const std::string &file, Reading &r) {
+              ImageFileIter::UseGreyPlanes(layout == 2);
+              r.it.rowMajorPixels = layout > 0 ? 1 : 0;
+              r.it.fitsFlip = flip;
+              if (cropped) {
+                r.it.crop.SetFull(w, h, false);
+                r.it.crop.firstColumn = 3;
+                r.it.crop.endColumn = w - 4;
+                r.it.crop.firstRow = 5;
+                r.it.crop.endRow = h - 2;
+              }
+              FitsReader reader;
+              EXPECT_EQ(reader.Open(file.c_str()), 1);
+              const bool grey = reader.ReadFrame(0, true, r.it);
+              return grey || (c.spec.axes.size() > 2 && r.it.array && r.it.severity >= 0);
+            };
+            const DecodeSettings *with = decoding >= 0 ? &settings : nullptr;
+            Reading got(true, with), expected(true, with);
+            ASSERT_TRUE(read(plain, expected)) << what;
+            ASSERT_TRUE(read(name, got)) << what;
+            EXPECT_EQ(got.it.mosaicCode, expected.it.mosaicCode) << what;
+            int32_t pw = 0, ph = 0, qw = 0, qh = 0;
+            const uint16_t *p = got.it.GreyPlane(pw, ph), *q = expected.it.GreyPlane(qw, qh);
+            ASSERT_EQ(p != nullptr, q != nullptr) << what;
+            if (decoding < 0 && c.spec.axes.size() == 2) {
+              ASSERT_EQ(p != nullptr, layout == 2) << what;
             }
-            FitsReader reader;
-            EXPECT_EQ(reader.Open(file.c_str()), 1);
-            return reader.ReadFrame(0, true, r.it);
-          };
-          Reading got, expected;
-          ASSERT_TRUE(read(plain, expected)) << what;
-          ASSERT_TRUE(read(name, got)) << what;
-          EXPECT_EQ(got.it.mosaicCode, expected.it.mosaicCode) << what;
-          int32_t pw = 0, ph = 0, qw = 0, qh = 0;
-          const uint16_t *p = got.it.GreyPlane(pw, ph), *q = expected.it.GreyPlane(qw, qh);
-          ASSERT_EQ(p != nullptr, layout == 2) << what;
-          if (p) {
-            ASSERT_TRUE(q && pw == qw && ph == qh) << what;
-            EXPECT_TRUE(std::equal(p, p + int64_t{pw} * ph, q)) << what;
-            EXPECT_STREQ(got.it.error.text, expected.it.error.text) << what;
-            continue;
+            if (p) {
+              ASSERT_TRUE(q && pw == qw && ph == qh) << what;
+              EXPECT_TRUE(std::equal(p, p + int64_t{pw} * ph, q, [&](uint16_t a, uint16_t b) {
+                return std::abs(a - b) <= c.tolerance;
+              })) << what;
+              EXPECT_STREQ(got.it.error.text, expected.it.error.text) << what;
+              continue;
+            }
+            EXPECT_TRUE(SameReading(got, expected, c.tolerance, false)) << what;
           }
-          EXPECT_TRUE(SameReading(got, expected, 0, false)) << what;
-        }
   }
 }
 
@@ -1620,12 +1665,18 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
   // has its tiles decoded before it is read, as it might be a bomb. A frame of one HCOMPRESS
   // tile is decoded whole, in place: 4 bytes a pixel more in 32-bit arithmetic, 8 in 64-bit
   // (it took 16 and 20: the coefficients, two levels of the transform and the decoded copy).
+  // Tiles of a column read with an image window's settings (the photosites levelled by their
+  // colour) kept their whole layer, and so did those of colour layers (which a plain file's read
+  // takes a layer of samples for, 20 MB: the strips take none); a frame of 0..1 had its samples
+  // read whole before the picture was made, 20 MB, Rice tiles of a column too (the library's).
   const long w = 4000, h = 2500;
   struct Case {
     const char *what;
     FitsSpec spec;
     bool zeros = false;
     size_t decodedBytes = 0; // a pixel, for a tile decoded whole
+    bool unit = false;       // values of 0..1
+    bool window = false;     // read with an image window's settings
   };
   const Case cases[] = {
       {"plain 16-bit", {.bitpix = 16, .axes = {w, h}}},
@@ -1657,6 +1708,41 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
        {.bitpix = -32, .axes = {w, h}, .compression = HCOMPRESS_1, .tile = {w, h}},
        false,
        8},
+      {"gzip 16-bit, tiles of a column, a window's settings",
+       {.bitpix = 16, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}},
+       false,
+       0,
+       false,
+       true},
+      {"gzip 16-bit Bayer, tiles of a column, a window's settings",
+       {.bitpix = 16,
+        .axes = {w, h},
+        .strings = {{"BAYERPAT", "RGGB"}},
+        .compression = GZIP_1,
+        .tile = {1, h}},
+       false,
+       0,
+       false,
+       true},
+      {"gzip 16-bit three layers, tiles of a column",
+       {.bitpix = 16, .axes = {w, h, 3}, .compression = GZIP_1, .tile = {1, h, 1}}},
+      {"gzip quantised float of 0..1, tiles of a column",
+       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}},
+       false,
+       0,
+       true},
+      {"gzip quantised float of 0..1, tiles of a column, a window's settings",
+       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}},
+       false,
+       0,
+       true,
+       true},
+      {"Rice quantised float of 0..1, tiles of a column, a window's settings",
+       {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
+       false,
+       0,
+       true,
+       true},
   };
   // All written before any is read: a writer forked after a failed check would fail too.
   const FilesWrittenOnce files;
@@ -1664,14 +1750,18 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
   for (const Case &c : cases) {
     names.push_back(files.Path(std::to_string(names.size()) + ".fits"));
     ASSERT_TRUE(files.Write(names.back(), c.spec, [&](long long k) {
-      return c.zeros ? 0.0 : static_cast<double>(k % 30011) + static_cast<double>(k % 7) * 0.25;
+      const double v =
+          c.zeros ? 0.0 : static_cast<double>(k % 30011) + static_cast<double>(k % 7) * 0.25;
+      return c.unit ? v / 30012 : v;
     })) << c.what;
   }
+  static const DecodeSettings windowSettings;
   for (size_t k = 0; k < std::size(cases); ++k) {
     SCOPED_TRACE(cases[k].what);
     EXPECT_IN_LIMITED_CHILD(testlimits::Memory((92u << 20) + cases[k].decodedBytes * w * h), [&] {
-      Reading r(false);
-      return ReadFrameOf(names[k], {}, false, r) && r.it.array;
+      Reading r(false, cases[k].window ? &windowSettings : nullptr);
+      const bool grey = ReadFrameOf(names[k], {}, false, r);
+      return (grey || cases[k].spec.axes.size() > 2) && r.it.array && r.it.severity >= 0;
     });
   }
 }
