@@ -329,9 +329,12 @@ bool FitsReader::SizeIsPlausible() {
   // The library's tiles were decoded or walked to their sizes by the check (TilesAreSound).
   if (!OwnTiles() && tilePixels * 8 > upFront && !SoundTilesFillTheirSize(*file->Fptr))
     return false;
-  // The frame's layers take the samples, the target and its copy, 16 bytes a pixel at most.
+  // The frame's layers take the samples, the target and its copy, 16 bytes a pixel at most: where
+  // the data do not allow that up front, they must decode completely first. The library's tiles
+  // of such codecs already have, walked by the check.
   const uint64_t decoded = static_cast<uint64_t>(width) * height * 16;
-  return AllocateUpFront(decoded, available) || FrameDataComplete();
+  return AllocateUpFront(decoded, available) ||
+         (!OwnTiles() && SoundTilesFillTheirSize(*file->Fptr)) || FrameDataComplete();
 }
 
 bool FitsReader::StreamsAreSound() {

@@ -804,9 +804,10 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
   std::vector<uint8_t> tileBytes;
   GzipBuffers gzipBuffers;
   for (LONGLONG row = 1;; ++row) {
-    // Rice tiles are all walked; the library fails on the others' missing rows by itself.
+    // Every tile is walked: a tile without a row the library fails on, after it may have made
+    // room for the tile.
     if (row > rows)
-      return !rice;
+      return false;
     const uint64_t pixels = static_cast<uint64_t>(grid.Pixels());
     LONGLONG length = 0, offset = 0;
     if (Fits().readDescriptLL(f, column, row, &length, &offset, &st))

@@ -1696,15 +1696,16 @@ TEST(FitsTileCheck, SmallFilesClaimingOneLargeTileAreRefused) {
       std::string claim = small;
       for (const char *key : {"ZNAXIS1", "ZNAXIS2", "ZTILE1", "ZTILE2"})
         claim = WithCard(claim, key, FitsCard(key, side));
-      Bytes bytes = ReadBytes(claim);
+      const TableLayout at = LayoutOf(claim);
+      const Bytes claimed = ReadBytes(claim);
       for (const bool streamToo : {false, true}) {
         SCOPED_TRACE(testing::Message()
                      << "compression " << source.compression << ", BITPIX " << source.bitpix << ", "
                      << side << " pixels square" << (streamToo ? ", the stream's header too" : ""));
+        if (streamToo && source.compression != HCOMPRESS_1)
+          continue;
+        Bytes bytes = claimed;
         if (streamToo) {
-          if (source.compression != HCOMPRESS_1)
-            continue;
-          const TableLayout at = LayoutOf(claim);
           const size_t stream = at.heap + BigEndian32(&bytes[at.descriptors + 4]);
           for (const size_t word : {stream + 2, stream + 6})
             for (int b = 0; b < 4; ++b)
@@ -1750,17 +1751,17 @@ TEST(FitsTileCheck, ConstantFramesOfRealWritersAreTaken) {
     WriteFitsFile(zeros, {.bitpix = 16, .axes = {kSide, kSide}}, [](long long) { return 0.0; });
     WriteFitsFile(floats, {.bitpix = -32, .axes = {kSide, kSide}}, [](long long) { return 0.0; });
     const std::string whole = " -t " + std::to_string(kSide) + "," + std::to_string(kSide);
-    // The library's decoding, of a tile at a time, reads such a frame in several seconds: it is
-    // given a file of each codec.
+    // The library's decoding reads such a frame in seconds: it is given a file of HCOMPRESS, one
+    // of Rice and one of gzip.
     const struct {
       const std::string &plain;
       std::string options;
       bool library;
-    } runs[] = {{thousands, "-h", true},           {zeros, "-h", false},
+    } runs[] = {{thousands, "-h", false},          {zeros, "-h", false},
                 {thousands, "-h" + whole, true},   {zeros, "-h" + whole, false},
-                {zeros, "-h -s 4" + whole, false}, {floats, "-h" + whole, true},
+                {zeros, "-h -s 4" + whole, false}, {floats, "-h" + whole, false},
                 {thousands, "-r" + whole, false},  {zeros, "-r" + whole, true},
-                {floats, "-r" + whole, false},     {thousands, "-g" + whole, true},
+                {floats, "-r" + whole, false},     {thousands, "-g" + whole, false},
                 {zeros, "-g2" + whole, true},      {floats, "-g" + whole, false},
                 {floats, "-g2" + whole, false}};
     int n = 0;
