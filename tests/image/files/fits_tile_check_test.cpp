@@ -17,6 +17,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -1739,17 +1741,22 @@ TEST(FitsTileCheck, ConstantFramesOfRealWritersAreTaken) {
   // frame than its tiles can hold is refused.
   const bool fpack = HaveTool("fpack") && HaveTool("funpack");
   const bool astropy = RunQuiet("/usr/bin/python3 -c 'import astropy.io.fits'") == 0;
-  if (!HaveTool("funpack") || (!fpack && !astropy))
-    GTEST_SKIP() << "neither fpack nor astropy, or no funpack";
+  if (!fpack && !astropy)
+    GTEST_SKIP() << "neither fpack and funpack nor astropy";
+  // The frames, plain: what CFITSIO reads of their lossless copies.
   constexpr long kSide = 3000;
-  std::vector<std::string> packed, byLibrary;
+  const std::string thousands = TempPath("constant_i32.fits"), zeros = TempPath("zeros_i16.fits"),
+                    floats = TempPath("zeros_f32.fits");
+  WriteFitsFile(thousands, {.bitpix = 32, .axes = {kSide, kSide}},
+                [](long long) { return 1000.0; });
+  WriteFitsFile(zeros, {.bitpix = 16, .axes = {kSide, kSide}}, [](long long) { return 0.0; });
+  WriteFitsFile(floats, {.bitpix = -32, .axes = {kSide, kSide}}, [](long long) { return 0.0; });
+  struct Packed {
+    std::string name, plain; // the plain file read as CFITSIO reads the packed one
+    bool library = false;
+  };
+  std::vector<Packed> packed;
   if (fpack) {
-    const std::string thousands = TempPath("constant_i32.fits"), zeros = TempPath("zeros_i16.fits"),
-                      floats = TempPath("zeros_f32.fits");
-    WriteFitsFile(thousands, {.bitpix = 32, .axes = {kSide, kSide}},
-                  [](long long) { return 1000.0; });
-    WriteFitsFile(zeros, {.bitpix = 16, .axes = {kSide, kSide}}, [](long long) { return 0.0; });
-    WriteFitsFile(floats, {.bitpix = -32, .axes = {kSide, kSide}}, [](long long) { return 0.0; });
     const std::string whole = " -t " + std::to_string(kSide) + "," + std::to_string(kSide);
     // The library's decoding reads such a frame in seconds: it is given a file of HCOMPRESS, one
     // of Rice and one of gzip.
@@ -1768,15 +1775,18 @@ TEST(FitsTileCheck, ConstantFramesOfRealWritersAreTaken) {
     for (const auto &run : runs) {
       const std::string to = TempPath("constant_" + std::to_string(n++) + ".fits.fz");
       ASSERT_EQ(RunQuiet("fpack " + run.options + " -O " + to + " " + run.plain), 0) << run.options;
-      packed.push_back(to);
-      if (run.library)
-        byLibrary.push_back(to);
+      std::string plain = run.plain;
+      if (run.options.find("-s") != std::string::npos) { // lossy: as funpack reads it
+        plain = to + ".plain.fits";
+        ASSERT_EQ(RunQuiet("funpack -O " + plain + " " + to), 0);
+      }
+      packed.push_back({to, plain, run.library});
     }
   }
   if (astropy) {
     const std::string script = TempPath("constant.py"), folder = TempPath("astropy_constant");
     std::filesystem::create_directories(folder);
-    // Tile sizes in the order of the header's axes.
+    // Tile sizes in the order of the header's axes; the frames as the plain files.
     std::ofstream(script) << R"(import sys
 import numpy as np
 from astropy.io import fits
@@ -1791,11 +1801,16 @@ for name, data in frames.items():
                 '%s/%s_%s_%s.fits' % (sys.argv[1], name, kind, 'whole' if tiles else 'rows'))
 )";
     ASSERT_EQ(RunQuiet("/usr/bin/python3 " + script + " " + folder), 0);
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-      packed.push_back(entry.path().string());
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().string();
+      packed.push_back({name, name.find("zeros_i16") != std::string::npos      ? zeros
+                              : name.find("constant_i32") != std::string::npos ? thousands
+                                                                               : floats});
+    }
     // The claim below is made of the first file, one of HCOMPRESS rows.
-    const auto rows =
-        std::find(packed.begin(), packed.end(), folder + "/zeros_i16_HCOMPRESS_1_rows.fits");
+    const auto rows = std::find_if(packed.begin(), packed.end(), [&](const Packed &p) {
+      return p.name == folder + "/zeros_i16_HCOMPRESS_1_rows.fits";
+    });
     if (!fpack && rows != packed.end())
       std::iter_swap(packed.begin(), rows);
   }
@@ -1808,33 +1823,34 @@ for name, data in frames.items():
           return false;
     return true;
   };
+  std::map<std::string, std::unique_ptr<ImageFileIter>> plains;
   const bool decodeTiles = FitsReader::decodeTiles;
-  for (const std::string &name : packed) {
-    SCOPED_TRACE(name);
-    // What CFITSIO reads of it, as a plain file.
-    const std::string plain = TempPath("constant_plain.fits");
-    ASSERT_EQ(RunQuiet("funpack -O " + plain + " " + name), 0);
-    ImageFileIter plainLoaded(nullptr, nullptr);
-    ASSERT_TRUE(LoadImageFile(plainLoaded, plain.c_str(), 0, true, FK_BINARY));
-    const bool library = std::count(byLibrary.begin(), byLibrary.end(), name) > 0;
+  for (const Packed &p : packed) {
+    SCOPED_TRACE(p.name);
+    std::unique_ptr<ImageFileIter> &plain = plains[p.plain];
+    if (!plain) {
+      plain = std::make_unique<ImageFileIter>(nullptr, nullptr);
+      ASSERT_TRUE(LoadImageFile(*plain, p.plain.c_str(), 0, true, FK_BINARY));
+    }
     for (const bool own : {true, false}) {
-      if (!own && !library)
+      if (!own && !p.library)
         continue;
       SCOPED_TRACE(own ? "decoded by the reader" : "decoded by the library");
       FitsReader::decodeTiles = own;
       ImageFileIter info(nullptr, nullptr), loaded(nullptr, nullptr);
-      EXPECT_TRUE(ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY));
-      EXPECT_TRUE(LoadImageFile(loaded, name.c_str(), 0, true, FK_BINARY) &&
-                  same(*loaded.GetArray(), *plainLoaded.GetArray()));
+      EXPECT_TRUE(ReadImageFileInfo(info, p.name.c_str(), 0, FK_BINARY));
+      EXPECT_TRUE(LoadImageFile(loaded, p.name.c_str(), 0, true, FK_BINARY) &&
+                  same(*loaded.GetArray(), *plain->GetArray()));
     }
     FitsReader::decodeTiles = decodeTiles;
   }
+  plains.clear();
   if (packed.empty())
     return;
   // The first file made to claim a hundred times its rows of tiles, each of its tiles given a
   // table row whose cell is the first tile's: its tiles, 26 bytes each at least, would take more
   // than the file holds.
-  const std::string from = packed.front();
+  const std::string from = packed.front().name;
   const TableLayout at = LayoutOf(from);
   const Bytes original = ReadBytes(from);
   Bytes bytes(original.begin(), original.begin() + static_cast<long>(at.descriptors));
