@@ -18,6 +18,7 @@
 // signal, and the test fails without any time being asserted. Give them a wide margin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,7 @@ struct Limits {
   bool peakIsVerdict = true; // a peak resident size beyond memoryBytes fails the check
   unsigned cpuSeconds = 0;   // CPU time the child may use (SIGXCPU beyond); 0: none
   unsigned wallSeconds = 0;  // an alarm (SIGALRM) ends a child still running then; 0: none
+  size_t reservedBytes = 0;  // extra address space when more than memoryBytes
 };
 
 inline Limits Memory(size_t bytes) { return Limits{bytes, -1}; }
@@ -51,6 +53,13 @@ inline Limits FileSize(long long bytes) { return Limits{0, bytes}; }
 // For checks of what happens once allocations fail: they fill the address space on purpose, so
 // the peak is no verdict. No limit under AddressSanitizer: skip such tests there.
 inline Limits MemoryRunsOutAt(size_t bytes) { return Limits{bytes, -1, false}; }
+// Memory as Memory(bytes), with room for `reserved` bytes of address space: for checks that a
+// reader does not fill room it reserves, which a limit of `bytes` would only have refused it.
+inline Limits MemoryFilled(size_t bytes, size_t reserved) {
+  Limits l{bytes, -1};
+  l.reservedBytes = reserved;
+  return l;
+}
 // Memory as Memory(bytes), and time: CPU seconds and seconds on the clock.
 inline Limits MemoryAndTime(size_t bytes, unsigned cpuSeconds, unsigned wallSeconds) {
   return Limits{bytes, -1, true, cpuSeconds, wallSeconds};
@@ -80,7 +89,8 @@ inline size_t PeakResidentBytes() {
 #ifndef ORV_TEST_UNDER_ASAN
   if (limits.memoryBytes) {
     rlimit r{};
-    r.rlim_cur = r.rlim_max = rlim_t(VirtualBytes() + limits.memoryBytes);
+    r.rlim_cur = r.rlim_max =
+        rlim_t(VirtualBytes() + std::max(limits.memoryBytes, limits.reservedBytes));
     setrlimit(RLIMIT_AS, &r);
   }
 #endif

@@ -312,16 +312,29 @@ bool FitsReader::SizeIsPlausible() {
     return true;
   if (!TilesAreSound())
     return false;
-  // CFITSIO decompresses a whole tile at a time (as 8-byte values at most); the frame's layers
-  // take the samples, the target and its copy, 16 bytes a pixel at most.
+  // Room for a tile's values is made before it is decoded: by CFITSIO a tile at a time (8 bytes a
+  // pixel at most), here a row of tiles. No multiple of the data's bytes bounds that, as every
+  // codec packs a constant tile into far fewer bytes; beyond what the data allow up front, each
+  // tile must be able to decode to its size by its codec, and fit in memory as the frame must.
   const uint64_t tilePixels = CompressedTilePixels(file);
-  if (tilePixels == 0 || tilePixels > UINT64_MAX / 8)
+  if (tilePixels == 0 || tilePixels > PhysicalMemoryBytes() / 16)
     return false;
-  const uint64_t tileBytes = tilePixels * 8;
+  const uint64_t upFront = UpFrontBytes(available);
+  if (OwnTiles()) {
+    const TileRead r =
+        tiles.CheckRoom(static_cast<int64_t>(frameInHdu) * layersPerFrame, layersPerFrame, upFront);
+    if (r == TileRead::Damaged || (r == TileRead::NotHandled && !LeaveOwnTiles()))
+      return false;
+  }
+  // The library's tiles were decoded or walked to their sizes by the check (TilesAreSound).
+  if (!OwnTiles() && tilePixels * 8 > upFront && !SoundTilesFillTheirSize(*file->Fptr))
+    return false;
+  // The frame's layers take the samples, the target and its copy, 16 bytes a pixel at most: where
+  // the data do not allow that up front, they must decode completely first. The library's tiles
+  // of such codecs already have, walked by the check.
   const uint64_t decoded = static_cast<uint64_t>(width) * height * 16;
-  if (!AllocateUpFront(tileBytes, available))
-    return false;
-  return AllocateUpFront(decoded, available) || FrameDataComplete();
+  return AllocateUpFront(decoded, available) ||
+         (!OwnTiles() && SoundTilesFillTheirSize(*file->Fptr)) || FrameDataComplete();
 }
 
 bool FitsReader::StreamsAreSound() {

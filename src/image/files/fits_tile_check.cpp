@@ -681,6 +681,19 @@ bool CellsAreBounded(fitsfile *f, CheckedTable &table, FitsFileBytes &bytes) {
 
 } // namespace
 
+bool SoundTilesFillTheirSize(const FITSfile &hdu) {
+  switch (hdu.compress_type) {
+  case RICE_1:
+  case PLIO_1:
+  case HCOMPRESS_1:
+  case GZIP_1:
+  case GZIP_2:
+    return true;
+  default:
+    return false;
+  }
+}
+
 uint64_t MaxSoundCellLength(const FITSfile &hdu, uint64_t pixels, bool keptWhole) {
   if (pixels > UINT64_MAX / 64)
     return UINT64_MAX;
@@ -791,9 +804,10 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
   std::vector<uint8_t> tileBytes;
   GzipBuffers gzipBuffers;
   for (LONGLONG row = 1;; ++row) {
-    // Rice tiles are all walked; the library fails on the others' missing rows by itself.
+    // Every tile is walked: a tile without a row the library fails on, after it may have made
+    // room for the tile.
     if (row > rows)
-      return !rice;
+      return false;
     const uint64_t pixels = static_cast<uint64_t>(grid.Pixels());
     LONGLONG length = 0, offset = 0;
     if (Fits().readDescriptLL(f, column, row, &length, &offset, &st))
@@ -821,12 +835,13 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
         return false;
     }
     // The library reads a tile of that column as values of the image's ZBITPIX, and only where
-    // the tile's own cell is empty and there is no column of tiles kept uncompressed.
-    if (hdu.cn_gzip_data > 0 && !own && hdu.cn_uncompressed < 1 &&
-        (Fits().readDescriptLL(f, hdu.cn_gzip_data, row, &length, &offset, &st) ||
-         (length > 0 &&
-          (!GzipCellInflates(table, offset, length, pixels * 8, decoded, gzipBuffers) ||
-           decoded != pixels * static_cast<uint64_t>(std::abs(hdu.zbitpix) / 8)))))
+    // the tile's own cell is empty and there is no column of tiles kept uncompressed. A tile kept
+    // in neither column it fails on (after it may have made room for the tile): refused here.
+    if (!own && hdu.cn_uncompressed < 1 &&
+        (hdu.cn_gzip_data < 1 ||
+         Fits().readDescriptLL(f, hdu.cn_gzip_data, row, &length, &offset, &st) || length <= 0 ||
+         !GzipCellInflates(table, offset, length, pixels * 8, decoded, gzipBuffers) ||
+         decoded != pixels * static_cast<uint64_t>(std::abs(hdu.zbitpix) / 8)))
       return false;
     if (!grid.Next())
       return true;

@@ -40,10 +40,16 @@ bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
 // Whether the tiles' cells of the current HDU are as TileCellsAreBounded asks, every RICE_1,
 // PLIO_1 and HCOMPRESS_1 tile decodes within its bytes into its tile's size, and every
 // gzip-compressed tile's stream inflates, within what its tile can take, to its pixels in the
-// values its writers make (GzipTileValueBytes); true for images that are not tile-compressed.
-// `bytes` holds the file the library has open: the table rows and tile bytes the checks read come
-// from there and are vouched for.
+// values its writers make (GzipTileValueBytes); a tile whose cell is empty must be kept whole in
+// another column, and every tile must have its row. True for images that are not tile-compressed. `bytes` holds the file the
+// library has open: the table rows and tile bytes the checks read come from there and are
+// vouched for.
 bool CompressedTilesAreSound(fitsfile *file, FitsFileBytes &bytes);
+
+// Whether CompressedTilesAreSound decodes or walks every tile of the HDU's compression to its
+// size: the tiles it takes then fill the room the library makes for each and their frame, however
+// few bytes they have (a constant HCOMPRESS tile takes 26 whatever its size).
+bool SoundTilesFillTheirSize(const FITSfile &hdu);
 
 // The most a sound cell of a tile of `pixels` can hold in the current HDU's compression, in the
 // column's elements (bytes; 16-bit words for PLIO_1 line lists): what the writers' coders make of

@@ -3,6 +3,7 @@
 
 #include "image/files/fits_file_bytes.h"
 #include "image/files/format_libraries.h"
+#include "image/files/reader_support.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
@@ -257,6 +258,15 @@ uint64_t MaxRiceStreamBytes(int64_t pixels, int blockSize, int bytePix) {
   return raw + (n * (8 * raw + 1) + blocks * (fsBits + 1) + 7) / 8;
 }
 
+uint64_t MostRicePixels(uint64_t count, int blockSize, int bytePix) {
+  const uint64_t raw = bytePix == 1 ? 1 : bytePix == 2 ? 2 : 4;
+  const uint64_t fsBits = raw == 1 ? 3 : raw == 2 ? 4 : 5;
+  if (blockSize < 1 || count <= raw || count > UINT64_MAX / 8)
+    return 0;
+  const uint64_t blocks = (count - raw) * 8 / fsBits, size = static_cast<uint64_t>(blockSize);
+  return blocks > UINT64_MAX / size ? UINT64_MAX : blocks * size;
+}
+
 int GzipTileValueBytes(const FITSfile &hdu) {
   const bool quantised = hdu.quantize_level != kNoQuantize;
   switch (hdu.zbitpix) {
@@ -463,4 +473,19 @@ TileRead FitsTiles::CheckTile(int64_t down, int64_t tile) {
   return ReadPaddedStream(cell.at, n) && hcompress_.Check(stream_.data(), n, cell.pixels)
              ? TileRead::Done
              : TileRead::Damaged;
+}
+
+TileRead FitsTiles::CheckTileRoom(int64_t down, int64_t tile) {
+  TileCell cell;
+  if (const TileRead r = CellOf(down, tile, cell); r != TileRead::Done)
+    return r;
+  const uint64_t pixels = static_cast<uint64_t>(cell.pixels);
+  bool fills = true;
+  if (cell.raw || compression_ == GZIP_1 || compression_ == GZIP_2)
+    fills = DeflateCanProduce(pixels * valueBytes_, static_cast<uint64_t>(cell.length));
+  else if (compression_ == RICE_1)
+    fills = pixels <= MostRicePixels(static_cast<uint64_t>(cell.length), blockSize_, bytePix_);
+  else
+    return CheckTile(down, tile);
+  return fills ? TileRead::Done : TileRead::Damaged;
 }

@@ -245,6 +245,22 @@ TileRead FitsTiles::CheckStreams(int64_t layer, int64_t count) {
   return TileRead::Done;
 }
 
+TileRead FitsTiles::CheckRoom(int64_t layer, int64_t count, uint64_t upFront) {
+  if (!file_ || layer < 0 || count < 0 || layer + count > layers_)
+    return TileRead::Damaged;
+  for (int64_t down = 0; down < tilesDown_; ++down) {
+    if (static_cast<uint64_t>(RowPixels(down)) * sizeof(int64_t) <= upFront)
+      continue;
+    for (int64_t l = layer; l < layer + count; ++l)
+      for (int64_t across = 0; across < tilesAcross_; ++across)
+        if (const TileRead r =
+                CheckTileRoom(down, l * tilesPerLayer_ + down * tilesAcross_ + across);
+            r != TileRead::Done)
+          return r;
+  }
+  return TileRead::Done;
+}
+
 bool FitsTiles::LayerIsOneTile() const { return file_ && tilesPerLayer_ == 1; }
 
 bool FitsTiles::WholeColumns() const { return file_ && tilesDown_ == 1 && tilesAcross_ > 1; }

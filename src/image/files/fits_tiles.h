@@ -45,6 +45,9 @@ bool DecodeRiceTile(const uint8_t *bytes, size_t count, int64_t pixels, int bloc
 // number and values of at most one bit more than raw (the coder codes a block raw when its
 // codes would take more). A longer cell holds bytes no decoder reads. 0 for no block size.
 uint64_t MaxRiceStreamBytes(int64_t pixels, int blockSize, int bytePix);
+// The most pixels a Rice stream of `count` bytes can decode to: each block of `blockSize` pixels
+// takes its code number's bits at least (a block of no differences takes nothing more).
+uint64_t MostRicePixels(uint64_t count, int blockSize, int bytePix);
 
 // Bytes a pixel of the current HDU's gzip tiles inflate to, as its writers make them: the image's
 // integers, floats kept lossless, quantised floats as 32-bit integers. 0 for 64-bit integers,
@@ -94,6 +97,14 @@ public:
   // decoding, keeping nothing: what a description of the frame checks of tiles that a load
   // decodes here.
   TileRead CheckStreams(int64_t layer, int64_t count);
+  // Whether each tile of `count` layers from `layer` can decode to its size, in the rows of tiles
+  // whose values (8 bytes a pixel at most) take more than `upFront` bytes: a row's room is
+  // allocated before its tiles are decoded, and a constant tile takes far fewer bytes than any
+  // multiple of them. A gzip stream inflates to about 1100 times its bytes at most, a Rice stream
+  // to a block for each code number, and an HCOMPRESS stream (26 bytes make a constant tile of
+  // any size) is walked through every check of its decoding. NotHandled for a tile the library
+  // decodes.
+  TileRead CheckRoom(int64_t layer, int64_t count, uint64_t upFront);
   // n values from element `first` (1-based, over the whole HDU) as the library's read of V
   // (float or double) gives them with the scale currently set and undefined values as NaN.
   template <class V> TileRead ReadValues(LONGLONG first, LONGLONG n, V *out);
@@ -180,6 +191,8 @@ private:
   // The same tile's HCOMPRESS stream put through every check of its decoding, keeping nothing;
   // tiles of other codecs, and those kept whole, pass.
   TileRead CheckTile(int64_t down, int64_t tile);
+  // Whether the same tile can decode to its size by its codec (CheckRoom).
+  TileRead CheckTileRoom(int64_t down, int64_t tile);
   // A span's values as ReadValues (V) and ReadSamples (T) give them, to dest + span.to, the
   // span's rows `pitch` apart.
   template <class V> void PutValues(const Span &p, const TileScale &s, V *dest, int64_t pitch);

@@ -17,6 +17,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -1671,79 +1673,212 @@ for kind in ['RICE_1', 'GZIP_1', 'GZIP_2', 'PLIO_1', 'HCOMPRESS_1']:
   EXPECT_GE(files, 20);
 }
 
+TEST(FitsTileCheck, SmallFilesClaimingOneLargeTileAreRefused) {
+  // Room for a tile is made before it is decoded, and no multiple of its bytes bounds a sound
+  // tile: a file of a few kilobytes whose header claims one tile of 12000 x 12000 pixels (within
+  // the machine's memory) or of 60000 x 60000 (beyond it), its stream far too short for such a
+  // tile or, for HCOMPRESS, its stream's header claiming the size as well, is refused before such
+  // room is filled (an HCOMPRESS decoding clears its tile first), by the reader's decoding and by
+  // the library's.
+  const struct {
+    int compression, bitpix;
+  } sources[] = {{HCOMPRESS_1, 16}, {HCOMPRESS_1, 32}, {HCOMPRESS_1, -32},
+                 {RICE_1, 16},      {GZIP_1, 16},      {GZIP_2, 32}};
+  int n = 0;
+  for (const auto &source : sources) {
+    const std::string small = TempPath("one_tile_" + std::to_string(n++) + ".fits");
+    WriteFitsFile(small,
+                  {.bitpix = source.bitpix,
+                   .axes = {100, 100},
+                   .extension = true,
+                   .compression = source.compression,
+                   .tile = {100, 100}},
+                  [&](long long k) { return NoisyValue(source.bitpix, k); });
+    for (const long long side : {12000LL, 60000LL}) {
+      std::string claim = small;
+      for (const char *key : {"ZNAXIS1", "ZNAXIS2", "ZTILE1", "ZTILE2"})
+        claim = WithCard(claim, key, FitsCard(key, side));
+      const TableLayout at = LayoutOf(claim);
+      const Bytes claimed = ReadBytes(claim);
+      for (const bool streamToo : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << "compression " << source.compression << ", BITPIX " << source.bitpix << ", "
+                     << side << " pixels square" << (streamToo ? ", the stream's header too" : ""));
+        if (streamToo && source.compression != HCOMPRESS_1)
+          continue;
+        Bytes bytes = claimed;
+        if (streamToo) {
+          const size_t stream = at.heap + BigEndian32(&bytes[at.descriptors + 4]);
+          for (const size_t word : {stream + 2, stream + 6})
+            for (int b = 0; b < 4; ++b)
+              bytes[word + b] = static_cast<uint8_t>(side >> (24 - 8 * b));
+        }
+        const std::string name = TempPath("one_large_tile.fits");
+        WriteBytes(name, bytes);
+        ASSERT_LT(bytes.size(), 40000u);
+        for (const bool own : {true, false}) {
+          SCOPED_TRACE(own ? "decoded by the reader" : "decoded by the library");
+          EXPECT_IN_LIMITED_CHILD(testlimits::MemoryFilled(256u << 20, size_t{4} << 30), [&] {
+            FitsReader::decodeTiles = own;
+            ImageFileIter info(nullptr, nullptr);
+            ImageFileIter loaded(nullptr, nullptr);
+            return !ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY) &&
+                   !LoadImageFile(loaded, name.c_str(), 0, true, FK_BINARY) && loaded.error.text &&
+                   std::strcmp(loaded.error.text, kFitsReadError) == 0;
+          });
+        }
+      }
+    }
+  }
+}
+
 TEST(FitsTileCheck, ConstantFramesOfRealWritersAreTaken) {
-  // A constant HCOMPRESS tile takes 26 bytes whatever its size: fpack's and astropy's files of
-  // constant or zero frames are described and load as their plain files, while a file of as few
-  // bytes claiming a larger frame than its tiles can hold is refused.
-  const bool fpack = HaveTool("fpack");
+  // Every codec packs a constant frame into far fewer bytes than its tiles decode to, HCOMPRESS a
+  // tile into 26 bytes whatever its size: fpack's and astropy's files of constant or zero frames,
+  // in rows of tiles and in one tile of 9 M pixels (72 MB as the library's 64-bit values), of
+  // 16-bit, 32-bit and float values, are described and load as CFITSIO reads them, by the
+  // reader's own decoding and by the library's; while a file of as few bytes claiming a larger
+  // frame than its tiles can hold is refused.
+  const bool fpack = HaveTool("fpack") && HaveTool("funpack");
   const bool astropy = RunQuiet("/usr/bin/python3 -c 'import astropy.io.fits'") == 0;
   if (!fpack && !astropy)
-    GTEST_SKIP() << "neither fpack nor astropy";
-  std::vector<std::pair<std::string, std::string>> packed; // the packed file, its plain file
+    GTEST_SKIP() << "neither fpack and funpack nor astropy";
+  // The frames, plain: what CFITSIO reads of their lossless copies.
+  constexpr long kSide = 3000;
+  const std::string thousands = TempPath("constant_i32.fits"), zeros = TempPath("zeros_i16.fits"),
+                    floats = TempPath("zeros_f32.fits");
+  WriteFitsFile(thousands, {.bitpix = 32, .axes = {kSide, kSide}},
+                [](long long) { return 1000.0; });
+  WriteFitsFile(zeros, {.bitpix = 16, .axes = {kSide, kSide}}, [](long long) { return 0.0; });
+  WriteFitsFile(floats, {.bitpix = -32, .axes = {kSide, kSide}}, [](long long) { return 0.0; });
+  struct Packed {
+    std::string name, plain; // the plain file read as CFITSIO reads the packed one
+    bool library = false;
+  };
+  std::vector<Packed> packed;
   if (fpack) {
-    const std::string thousands = TempPath("constant_i32.fits"), zeros = TempPath("zeros_i16.fits");
-    WriteFitsFile(thousands, {.bitpix = 32, .axes = {2000, 2000}},
-                  [](long long) { return 1000.0; });
-    WriteFitsFile(zeros, {.bitpix = 16, .axes = {2000, 2000}}, [](long long) { return 0.0; });
-    for (const std::string &plain : {thousands, zeros}) {
-      const std::string to = plain + ".fz";
-      ASSERT_EQ(RunQuiet("fpack -h -O " + to + " " + plain), 0);
-      packed.emplace_back(to, plain);
+    const std::string whole = " -t " + std::to_string(kSide) + "," + std::to_string(kSide);
+    // The library's decoding reads such a frame in seconds: it is given a file of HCOMPRESS, one
+    // of Rice and one of gzip.
+    const struct {
+      const std::string &plain;
+      std::string options;
+      bool library;
+    } runs[] = {{thousands, "-h", false},          {zeros, "-h", false},
+                {thousands, "-h" + whole, true},   {zeros, "-h" + whole, false},
+                {zeros, "-h -s 4" + whole, false}, {floats, "-h" + whole, false},
+                {thousands, "-r" + whole, false},  {zeros, "-r" + whole, true},
+                {floats, "-r" + whole, false},     {thousands, "-g" + whole, false},
+                {zeros, "-g2" + whole, true},      {floats, "-g" + whole, false},
+                {floats, "-g2" + whole, false}};
+    int n = 0;
+    for (const auto &run : runs) {
+      const std::string to = TempPath("constant_" + std::to_string(n++) + ".fits.fz");
+      ASSERT_EQ(RunQuiet("fpack " + run.options + " -O " + to + " " + run.plain), 0) << run.options;
+      std::string plain = run.plain;
+      if (run.options.find("-s") != std::string::npos) { // lossy: as funpack reads it
+        plain = to + ".plain.fits";
+        ASSERT_EQ(RunQuiet("funpack -O " + plain + " " + to), 0);
+      }
+      packed.push_back({to, plain, run.library});
     }
   }
   if (astropy) {
-    const std::string script = TempPath("constant.py"), to = TempPath("astropy_zeros_i32.fits"),
-                      plain = TempPath("astropy_zeros_plain.fits");
+    const std::string script = TempPath("constant.py"), folder = TempPath("astropy_constant");
+    std::filesystem::create_directories(folder);
+    // Tile sizes in the order of the header's axes; the frames as the plain files.
     std::ofstream(script) << R"(import sys
 import numpy as np
 from astropy.io import fits
-data = np.zeros((1000, 1000), dtype=np.int32)
-fits.HDUList([fits.PrimaryHDU(), fits.CompImageHDU(data, compression_type='HCOMPRESS_1')]).writeto(
-    sys.argv[1], overwrite=True)
-fits.PrimaryHDU(data).writeto(sys.argv[2], overwrite=True)
+frames = {'zeros_i16': np.zeros((3000, 3000), dtype=np.int16),
+          'constant_i32': np.full((3000, 3000), 1000, dtype=np.int32),
+          'zeros_f32': np.zeros((3000, 3000), dtype=np.float32)}
+for name, data in frames.items():
+    for kind in ['HCOMPRESS_1', 'RICE_1', 'GZIP_1', 'GZIP_2']:
+        for tiles in ([None, [3000, 3000]] if name == 'zeros_i16' else [[3000, 3000]]):
+            hdu = fits.CompImageHDU(data, compression_type=kind, tile_size=tiles)
+            fits.HDUList([fits.PrimaryHDU(), hdu]).writeto(
+                '%s/%s_%s_%s.fits' % (sys.argv[1], name, kind, 'whole' if tiles else 'rows'))
 )";
-    ASSERT_EQ(RunQuiet("/usr/bin/python3 " + script + " " + to + " " + plain), 0);
-    packed.emplace_back(to, plain);
+    ASSERT_EQ(RunQuiet("/usr/bin/python3 " + script + " " + folder), 0);
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().string();
+      packed.push_back({name, name.find("zeros_i16") != std::string::npos      ? zeros
+                              : name.find("constant_i32") != std::string::npos ? thousands
+                                                                               : floats});
+    }
+    // The claim below is made of the first file, one of HCOMPRESS rows.
+    const auto rows = std::find_if(packed.begin(), packed.end(), [&](const Packed &p) {
+      return p.name == folder + "/zeros_i16_HCOMPRESS_1_rows.fits";
+    });
+    if (!fpack && rows != packed.end())
+      std::iter_swap(packed.begin(), rows);
   }
-  for (const auto &[name, plain] : packed) {
-    SCOPED_TRACE(name);
-    ImageFileIter info(nullptr, nullptr), loaded(nullptr, nullptr);
-    EXPECT_TRUE(ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY));
-    ASSERT_TRUE(LoadImageFile(loaded, name.c_str(), 0, true, FK_BINARY));
-    ImageFileIter plainLoaded(nullptr, nullptr);
-    ASSERT_TRUE(LoadImageFile(plainLoaded, plain.c_str(), 0, true, FK_BINARY));
-    const Arry &a = *loaded.GetArray(), &b = *plainLoaded.GetArray();
-    ASSERT_EQ(a.DimSize(0), b.DimSize(0));
-    ASSERT_EQ(a.DimSize(1), b.DimSize(1));
-    bool same = true;
-    for (uint32_t y = 0; y < a.DimSize(1) && same; y += 7)
-      for (uint32_t x = 0; x < a.DimSize(0) && same; x += 3)
-        same = PixelAt(a, int(x), int(y)).Bits() == PixelAt(b, int(x), int(y)).Bits();
-    EXPECT_TRUE(same);
+  const auto same = [](const Arry &a, const Arry &b) {
+    if (a.DimSize(0) != b.DimSize(0) || a.DimSize(1) != b.DimSize(1))
+      return false;
+    for (uint32_t y = 0; y < a.DimSize(1); y += 7)
+      for (uint32_t x = 0; x < a.DimSize(0); x += 3)
+        if (PixelAt(a, int(x), int(y)).Bits() != PixelAt(b, int(x), int(y)).Bits())
+          return false;
+    return true;
+  };
+  std::map<std::string, std::unique_ptr<ImageFileIter>> plains;
+  const bool decodeTiles = FitsReader::decodeTiles;
+  for (const Packed &p : packed) {
+    SCOPED_TRACE(p.name);
+    std::unique_ptr<ImageFileIter> &plain = plains[p.plain];
+    if (!plain) {
+      plain = std::make_unique<ImageFileIter>(nullptr, nullptr);
+      ASSERT_TRUE(LoadImageFile(*plain, p.plain.c_str(), 0, true, FK_BINARY));
+    }
+    for (const bool own : {true, false}) {
+      if (!own && !p.library)
+        continue;
+      SCOPED_TRACE(own ? "decoded by the reader" : "decoded by the library");
+      FitsReader::decodeTiles = own;
+      ImageFileIter info(nullptr, nullptr), loaded(nullptr, nullptr);
+      EXPECT_TRUE(ReadImageFileInfo(info, p.name.c_str(), 0, FK_BINARY));
+      EXPECT_TRUE(LoadImageFile(loaded, p.name.c_str(), 0, true, FK_BINARY) &&
+                  same(*loaded.GetArray(), *plain->GetArray()));
+    }
+    FitsReader::decodeTiles = decodeTiles;
   }
+  plains.clear();
   if (packed.empty())
     return;
-  // The first file made to claim a hundred times its rows, each of its tiles given a table row
-  // whose cell is the first tile's: its tiles, 26 bytes each at least, would take more than the
-  // file holds.
-  const std::string &from = packed.front().first;
+  // The first file made to claim a hundred times its rows of tiles, each of its tiles given a
+  // table row whose cell is the first tile's: its tiles, 26 bytes each at least, would take more
+  // than the file holds.
+  const std::string from = packed.front().name;
   const TableLayout at = LayoutOf(from);
   const Bytes original = ReadBytes(from);
   Bytes bytes(original.begin(), original.begin() + static_cast<long>(at.descriptors));
-  const auto setCard = [&](const char *key, long long factor) {
+  // The card of a key of the compressed HDU's header, and its value.
+  const auto cardOf = [&](const char *key, long long &value) {
     const std::string start = std::string(key) + std::string(8 - std::strlen(key), ' ') + "=";
     auto card = bytes.begin() + 2880;
     while (card < bytes.end() && !std::equal(start.begin(), start.end(), card))
       card += 80;
+    value = 0;
+    if (card < bytes.end())
+      std::sscanf(std::string(card + 10, card + 30).c_str(), "%lld", &value);
+    return card;
+  };
+  const auto setCard = [&](const char *key, long long value) {
+    long long old = 0;
+    const auto card = cardOf(key, old);
     ASSERT_LT(card, bytes.end()) << key;
-    long long value = 0;
-    ASSERT_EQ(std::sscanf(std::string(card + 10, card + 30).c_str(), "%lld", &value), 1);
-    const std::string claim = FitsCard(key, value * factor);
+    const std::string claim = FitsCard(key, value);
     std::fill(card, card + 80, ' ');
     std::copy(claim.begin(), claim.end(), card);
   };
-  setCard("ZNAXIS2", 100);
-  setCard("NAXIS2", 100);
+  long long tileRows = 0, tableRows = 0;
+  cardOf("ZTILE2", tileRows);
+  cardOf("NAXIS2", tableRows);
+  ASSERT_GT(tileRows, 0);
+  setCard("ZNAXIS2", tableRows * 100 * tileRows);
+  setCard("NAXIS2", tableRows * 100);
   const size_t rows = (at.heap - at.descriptors) / 8 * 100;
   for (size_t row = 0; row < rows; ++row)
     bytes.insert(bytes.end(), original.begin() + static_cast<long>(at.descriptors),
