@@ -352,10 +352,12 @@ TileRead FitsTiles::LoadHcompress(uint8_t *to, int64_t pixels, LONGLONG at, LONG
   const size_t n = static_cast<size_t>(length);
   if (!ReadPaddedStream(at, n))
     return TileRead::Damaged;
+  if (!to)
+    return hcompress_.Check(stream_.data(), n, pixels) ? TileRead::Done : TileRead::Damaged;
   // The decoding works in its output, in 64-bit arithmetic 8 bytes a pixel: beside its row's
   // neighbours, in a buffer of its own.
   int32_t *work = reinterpret_cast<int32_t *>(to);
-  if (to && wide_ && !WideHcompressInRow()) {
+  if (wide_ && !WideHcompressInRow()) {
     try {
       wideTile_.resize(static_cast<size_t>(pixels));
     } catch (const std::bad_alloc &) {
@@ -365,9 +367,9 @@ TileRead FitsTiles::LoadHcompress(uint8_t *to, int64_t pixels, LONGLONG at, LONG
   }
   if (!hcompress_.Decode(stream_.data(), n, pixels, smooth_, wide_, work))
     return TileRead::Damaged;
-  if (to && work != reinterpret_cast<int32_t *>(to))
+  if (work != reinterpret_cast<int32_t *>(to))
     std::memcpy(to, work, static_cast<size_t>(pixels) * sizeof(int32_t));
-  if (to && tilesPerLayer_ == 1) {
+  if (tilesPerLayer_ == 1) {
     // A layer of one tile, decoded before its picture is made (LayerIsOneTile): what the
     // decoding no longer needs is given back first.
     std::vector<uint8_t>().swap(stream_);
@@ -384,17 +386,20 @@ TileRead FitsTiles::LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG 
   const size_t size = static_cast<size_t>(pixels) * valueBytes_;
   // A tile of another size than its pixels in the image's values: the library takes the tile's
   // values by the size it inflates to, and reads values of one type from a buffer of another.
+  // Only checked (no `to`), the stream is inflated into a tile's room and left as it comes.
   const bool shuffled = compression_ == GZIP_2 && !raw && valueBytes_ > 1;
   try {
     stream_.resize(n);
-    if (shuffled)
+    if (shuffled || !to)
       shuffled_.resize(size);
   } catch (const std::bad_alloc &) {
     return TileRead::Damaged;
   }
   if (bytes_->Read(static_cast<uint64_t>(at), stream_.data(), n) != n ||
-      !inflater_.Inflate(stream_.data(), n, shuffled ? shuffled_.data() : to, size))
+      !inflater_.Inflate(stream_.data(), n, shuffled || !to ? shuffled_.data() : to, size))
     return TileRead::Damaged;
+  if (!to)
+    return TileRead::Done;
   const auto native = [&](auto type) {
     using U = decltype(type);
     if (shuffled)
@@ -459,8 +464,5 @@ TileRead FitsTiles::CheckTile(int64_t down, int64_t tile) {
     return r;
   if (compression_ != HCOMPRESS_1 || cell.raw)
     return TileRead::Done;
-  const size_t n = static_cast<size_t>(cell.length);
-  return ReadPaddedStream(cell.at, n) && hcompress_.Check(stream_.data(), n, cell.pixels)
-             ? TileRead::Done
-             : TileRead::Damaged;
+  return LoadHcompress(nullptr, cell.pixels, cell.at, cell.length);
 }

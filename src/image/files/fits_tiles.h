@@ -87,9 +87,11 @@ public:
   // Frees the decoded rows of tiles; a later read decodes what it needs again.
   void Forget();
 
-  // Decodes every tile of `count` layers from `layer` (counted over the HDU, 0-based); kept for
-  // the reads unless the tiles hold whole columns.
-  TileRead DecodeLayers(int64_t layer, int64_t count);
+  // Whether every tile of `count` layers from `layer` (counted over the HDU, 0-based) decodes:
+  // each stream put through every check of its decoding, keeping nothing, as the reads decode
+  // the tiles again (a gzip stream inflated into a tile's room, a Rice or HCOMPRESS stream walked
+  // without building its values). A layer of one tile is decoded and kept for the read instead.
+  TileRead CheckLayers(int64_t layer, int64_t count);
   // Walks the HCOMPRESS streams of `count` layers from `layer` through every check of their
   // decoding, keeping nothing: what a description of the frame checks of tiles that a load
   // decodes here.
@@ -175,7 +177,8 @@ private:
                  int64_t &rows) const;
   // False when the tile's scale or null value cannot be read (a column of text).
   bool ScaleOf(TileRow::Stored &kept, int64_t tile, TileScale &s);
-  // Decodes tile `tile` of the row of tiles `down` into `to`, its values one after the other.
+  // Decodes tile `tile` of the row of tiles `down` into `to`, its values one after the other;
+  // with `to` null, only puts its stream through every check of its decoding.
   TileRead DecodeTile(int64_t down, int64_t tile, uint8_t *to, bool &raw);
   // The same tile's HCOMPRESS stream put through every check of its decoding, keeping nothing;
   // tiles of other codecs, and those kept whole, pass.

@@ -1676,6 +1676,72 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
   }
 }
 
+namespace {
+
+// The cell of the last tile of the compressed image in HDU 2 filled with 0xFF bytes: a Rice
+// stream of raw blocks longer than its cell, a gzip and an HCOMPRESS stream of a wrong magic.
+// The same again leaves the file as it is.
+bool SpoilLastTile(const std::string &name) {
+  fitsfile *f = nullptr;
+  int st = 0, type = 0, column = 0;
+  LONGLONG rows = 0, length = 0, offset = 0, head = 0, data = 0, end = 0, heap = 0;
+  fits_open_diskfile(&f, name.c_str(), READONLY, &st);
+  fits_movabs_hdu(f, 2, &type, &st);
+  fits_get_colnum(f, CASEINSEN, const_cast<char *>("COMPRESSED_DATA"), &column, &st);
+  fits_get_num_rowsll(f, &rows, &st);
+  fits_read_descriptll(f, column, rows, &length, &offset, &st);
+  fits_get_hduaddrll(f, &head, &data, &end, &st);
+  if (!st)
+    heap = f->Fptr->heapstart;
+  fits_close_file(f, &st);
+  if (st || length <= 0)
+    return false;
+  std::fstream out(name, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(data + heap + offset));
+  const std::string spoilt(static_cast<size_t>(length), '\xFF');
+  out.write(spoilt.data(), static_cast<std::streamsize>(spoilt.size()));
+  return static_cast<bool>(out);
+}
+
+} // namespace
+
+TEST(FitsReader, FramesOfFewBytesWithADamagedTileAreRefusedBeforeTheirPicture) {
+  // Frames of a few hundred kB whose pictures take 80 MB, more than their bytes may claim up
+  // front: every tile must decode before the picture is made. Their last tile does not, and
+  // under a limit of memory the picture would not fit in, the frame is refused as a read error,
+  // not as memory that ran out.
+  const long w = 4000, h = 2500;
+  const FitsSpec specs[] = {
+      {.bitpix = 16, .axes = {w, h}, .compression = RICE_1, .tile = {w, 1}},
+      {.bitpix = 16, .axes = {w, h}, .compression = GZIP_2, .tile = {w, 16}},
+      {.bitpix = 16, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}},
+      {.bitpix = 16,
+       .axes = {w, h},
+       .compression = HCOMPRESS_1,
+       .tile = {w, 16},
+       .hcompressScale = 2.5f,
+       .hcompressSmooth = true},
+  };
+  const FilesWrittenOnce files;
+  std::vector<std::string> names;
+  for (const FitsSpec &spec : specs) {
+    names.push_back(files.Path("spoilt_" + std::to_string(names.size()) + ".fits"));
+    ASSERT_TRUE(files.Write(names.back(), spec, [&](long long k) {
+      return 1000.0 + static_cast<double>(k / w / 100);
+    }));
+    ASSERT_TRUE(SpoilLastTile(names.back()));
+    ASSERT_LT(std::filesystem::file_size(names.back()), 1u << 20);
+  }
+  for (size_t k = 0; k < names.size(); ++k) {
+    SCOPED_TRACE(names[k]);
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(40u << 20), [&] {
+      Reading r(false);
+      return !ReadFrameOf(names[k], {}, false, r) && !r.it.array &&
+             std::strcmp(r.it.error.text, kFitsReadError) == 0;
+    });
+  }
+}
+
 TEST(FitsReader, TilesOfOneColumnAreEachReadOnce) {
   // Runs of a few rows made the library walk every tile column for each run, once to find
   // whether the frame lies in 0..1 and again to read it: a frame of many short columns took
