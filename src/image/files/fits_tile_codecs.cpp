@@ -7,6 +7,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cpuid.h>
 #include <cstring>
@@ -316,14 +317,44 @@ bool GzipTileInflater::Inflate(const uint8_t *bytes, size_t count, uint8_t *out,
          in == count && got == size;
 }
 
-bool FitsTiles::ReadPaddedStream(LONGLONG at, size_t n) {
+const uint8_t *FitsTiles::CellBytes(LONGLONG at, size_t n) {
+  // A read of the file costs as much as inflating a small tile: a few hundred kB of the heap at
+  // once, never past its end.
+  constexpr size_t kAheadBytes = size_t{256} << 10;
+  const uint64_t from = static_cast<uint64_t>(at);
+  if (from >= aheadAt_ && from - aheadAt_ <= ahead_.size() &&
+      n <= ahead_.size() - (from - aheadAt_))
+    return ahead_.data() + (from - aheadAt_);
   try {
-    stream_.resize(n + kRicePadding);
+    if (n > kAheadBytes / 4 || from >= heapEnd_) {
+      stream_.resize(n + kRicePadding);
+      std::memset(stream_.data() + n, 0, kRicePadding);
+      return bytes_->Read(from, stream_.data(), n) == n ? stream_.data() : nullptr;
+    }
+    ahead_.resize(static_cast<size_t>(std::clamp<uint64_t>(heapEnd_ - from, n, kAheadBytes)));
   } catch (const std::bad_alloc &) {
-    return false;
+    return nullptr;
   }
-  std::memset(stream_.data() + n, 0, kRicePadding);
-  return bytes_->Read(static_cast<uint64_t>(at), stream_.data(), n) == n;
+  const size_t got = bytes_->Read(from, ahead_.data(), ahead_.size());
+  ahead_.resize(got);
+  aheadAt_ = from;
+  return got >= n ? ahead_.data() : nullptr;
+}
+
+bool FitsTiles::ReadPaddedStream(LONGLONG at, size_t n) {
+  const uint8_t *cell = CellBytes(at, n);
+  if (!cell)
+    return false;
+  if (cell != stream_.data()) {
+    try {
+      stream_.resize(n + kRicePadding);
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    std::memcpy(stream_.data(), cell, n);
+    std::memset(stream_.data() + n, 0, kRicePadding);
+  }
+  return true;
 }
 
 TileRead FitsTiles::LoadRice(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length) {
@@ -389,14 +420,13 @@ TileRead FitsTiles::LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG 
   // Only checked (no `to`), the stream is inflated into a tile's room and left as it comes.
   const bool shuffled = compression_ == GZIP_2 && !raw && valueBytes_ > 1;
   try {
-    stream_.resize(n);
     if (shuffled || !to)
       shuffled_.resize(size);
   } catch (const std::bad_alloc &) {
     return TileRead::Damaged;
   }
-  if (bytes_->Read(static_cast<uint64_t>(at), stream_.data(), n) != n ||
-      !inflater_.Inflate(stream_.data(), n, shuffled || !to ? shuffled_.data() : to, size))
+  const uint8_t *cell = CellBytes(at, n);
+  if (!cell || !inflater_.Inflate(cell, n, shuffled || !to ? shuffled_.data() : to, size))
     return TileRead::Damaged;
   if (!to)
     return TileRead::Done;

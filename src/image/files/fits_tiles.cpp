@@ -107,6 +107,10 @@ bool FitsTiles::Take(fitsfile *file, FitsFileBytes &bytes) {
   smooth_ = hdu.hcomp_smooth != 0;
   // The library decodes wider images' tiles in 64-bit arithmetic.
   wide_ = hdu.zbitpix != BYTE_IMG && hdu.zbitpix != SHORT_IMG;
+  if (__builtin_add_overflow(hdu.datastart, hdu.heapstart, &heapEnd_) ||
+      __builtin_add_overflow(heapEnd_, static_cast<uint64_t>(std::max<LONGLONG>(hdu.heapsize, 0)),
+                             &heapEnd_))
+    return false;
   file_ = file;
   bytes_ = &bytes;
   return true;
@@ -124,6 +128,7 @@ void FitsTiles::Drop() {
 void FitsTiles::Forget() {
   std::vector<TileRow>().swap(rows_);
   std::vector<uint8_t>().swap(stream_);
+  std::vector<uint8_t>().swap(ahead_);
   std::vector<uint8_t>().swap(shuffled_);
   std::vector<uint8_t>().swap(block_);
   std::vector<uint8_t>().swap(tile_);

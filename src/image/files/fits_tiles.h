@@ -155,6 +155,10 @@ private:
   int64_t RowPixels(int64_t down) const;
   // Decodes tile `tile` (0-based over the HDU) into its place in `row` unless it is there.
   TileRead Load(TileRow &row, int64_t tile);
+  // The n bytes of the cell at `at`, valid until the next call; null when they cannot be read
+  // whole. Cells lie one after the other in the heap: a run of small ones is read from the file
+  // at once into ahead_, a large one alone into stream_ (followed by kRicePadding zero bytes).
+  const uint8_t *CellBytes(LONGLONG at, size_t n);
   // The cell of n bytes at `at` into stream_, followed by kRicePadding zero bytes.
   bool ReadPaddedStream(LONGLONG at, size_t n);
   TileRead LoadRice(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length);
@@ -217,6 +221,9 @@ private:
   uint64_t uses_ = 0;
   std::vector<TileRow> rows_;
   std::vector<uint8_t> stream_, shuffled_, block_, tile_;
+  // Bytes of the heap from aheadAt_ read at once (CellBytes); the heap ends at heapEnd_.
+  std::vector<uint8_t> ahead_;
+  uint64_t aheadAt_ = 0, heapEnd_ = 0;
   LargeVector<int64_t> wideTile_; // an HCOMPRESS tile decoded apart from its row
   GzipTileInflater inflater_;
   HcompressDecoder hcompress_;
