@@ -886,6 +886,54 @@ TEST(FitsReader, FloatValuesBecomeSamplesAsTheLibraryReadsThem) {
   std::remove(name.c_str());
 }
 
+TEST(FitsReader, IntegerValuesBecomeSamplesAsTheLibraryReadsThem) {
+  // 32-bit integers (decoded HCOMPRESS and Rice tiles) as unsigned 16-bit samples with the zero
+  // of an unsigned image and with none, in vectors and their tail: the library's read of a plain
+  // file of them is the reference, values at and beyond both ends of the range included.
+  std::vector<int32_t> values;
+  for (int k = 0; k < 97; ++k)
+    values.push_back(static_cast<int32_t>(k * 7919 % 210001) - 70000);
+  for (int32_t edge : {INT32_MIN, INT32_MAX, -32769, -32768, -1, 0, 1, 32767, 32768, 65535, 65536})
+    values.push_back(edge);
+  const std::string name = TempPath("int_samples.fits");
+  {
+    fitsfile *f = nullptr;
+    int st = 0;
+    long axes[2] = {static_cast<long>(values.size()), 1};
+    long first[2] = {1, 1};
+    fits_create_diskfile(&f, name.c_str(), &st);
+    fits_create_img(f, LONG_IMG, 2, axes, &st);
+    fits_write_pix(f, TINT, first, static_cast<LONGLONG>(values.size()), values.data(), &st);
+    fits_close_file(f, &st);
+    ASSERT_EQ(st, 0);
+  }
+  for (const double zero : {32768.0, 0.0}) {
+    std::vector<uint16_t> library(values.size());
+    fitsfile *f = nullptr;
+    int st = 0, anyNull = 0;
+    uint16_t none = 0;
+    fits_open_diskfile(&f, name.c_str(), READONLY, &st);
+    fits_set_bscale(f, 1.0, zero, &st);
+    fits_read_img(f, TUSHORT, 1, static_cast<LONGLONG>(values.size()), &none, library.data(),
+                  &anyNull, &st);
+    st = 0;
+    fits_close_file(f, &st);
+    for (const size_t offset : {size_t{0}, size_t{3}, size_t{90}})
+      for (size_t count = 0; offset + count <= values.size(); count += count < 20 ? 1 : 9) {
+        std::vector<uint16_t> got(count);
+        const bool clipped = ValuesToSamples(values.data() + offset, count, 1.0, zero, got.data());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), library.begin() + long(offset)))
+            << "zero " << zero << " from " << offset << " count " << count;
+        const bool outside = std::any_of(values.begin() + long(offset),
+                                         values.begin() + long(offset + count), [&](int32_t v) {
+                                           return v + zero < 0 || v + zero > 65535;
+                                         });
+        EXPECT_EQ(clipped, outside) << "zero " << zero << " from " << offset << " count " << count;
+      }
+  }
+  std::remove(name.c_str());
+}
+
 TEST(FitsReader, SamplesAboveATopBecomeTheTop) {
   // In vectors and their tail: the largest samples (where a signed comparison would go wrong),
   // the top itself and those just around it.
