@@ -9,6 +9,10 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Cell = HcompressDecoder::Cell;
@@ -406,7 +410,7 @@ void InverseLevel(const T *h, int64_t hs, const T *c, int64_t cs, int64_t rows, 
 
 // A slope `d` moved toward what the means beside it (`hm`, `h0`, `hp`) suggest, by at most
 // `most`, where they rise or fall monotonically.
-template <class T> T SmoothSlope(T hm, T h0, T hp, T d, T most) {
+template <class T> [[gnu::always_inline]] inline T SmoothSlope(T hm, T h0, T hp, T d, T most) {
   const T up = Sub(hp, h0), down = Sub(h0, hm);
   const T dmax = Shl(std::max(std::min(up, down), T{0}), 2);
   const T dmin = Shl(std::min(std::max(up, down), T{0}), 2);
@@ -422,7 +426,8 @@ template <class T> T SmoothSlope(T hm, T h0, T hp, T d, T most) {
 // slopes. The library's build picks each of its bounds by comparing the two candidates without the
 // term they share (the compiler cancels it, taking signed sums not to overflow); with values that
 // do overflow, that picks otherwise than comparing them whole, and this does as the build does.
-template <class T> T SmoothCross(T hmm, T hpm, T hmp, T hpp, T h0, T dx, T dy, T d, T most) {
+template <class T>
+[[gnu::always_inline]] inline T SmoothCross(T hmm, T hpm, T hmp, T hpp, T h0, T dx, T dy, T d, T most) {
   const T x2 = Shl(dx, 1), y2 = Shl(dy, 1), z{0};
   const T a = Sub(hpp, h0), b = Sub(h0, hpm), c = Sub(h0, hmp), e = Sub(hmm, h0);
   // The candidates less the shared term, and the bound picked by `first` of them.
@@ -588,8 +593,31 @@ void InverseTransform(T *c, int64_t rows, int64_t columns, bool smooth, int32_t 
   }
 }
 
-// Sign bits are taken a word at a time: at most this many for each load.
-constexpr size_t kSignsPerLoad = 56;
+// Values looked at together for their sign bits; a word loaded holds the bits of all of them.
+constexpr size_t kSignsAtOnce = 8;
+
+// Bit j set where value j of the n (at most kSignsAtOnce) is not zero.
+template <class T> unsigned SetMask(const T *v, size_t n) {
+  unsigned set = 0;
+  for (size_t j = 0; j < n; ++j)
+    set |= unsigned{v[j] != 0} << j;
+  return set;
+}
+
+template <class T> unsigned SetMask8(const T *v) {
+#if defined(__SSE2__)
+  if constexpr (sizeof(T) == 4) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v)), zero);
+    const __m128i b =
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + 4)), zero);
+    return ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(a)) |
+                                  _mm_movemask_ps(_mm_castsi128_ps(b)) << 4) &
+           0xFF;
+  }
+#endif
+  return SetMask(v, kSignsAtOnce);
+}
 
 // Reads the stream of header `h` as the library's decoder does, making every check of it on the
 // way. Decoding, the values are built in the arithmetic of T, which works in `out` as an array
@@ -635,20 +663,25 @@ bool ReadStream(HcompressDecoder::Pass pass, const uint8_t *bytes, size_t count,
   const U factor = h.scale > 1 ? static_cast<U>(static_cast<T>(h.scale)) : U{1};
   uint64_t used = 0;
   T *v = values;
-  for (size_t k = 0; k < pixels;) {
+  // Most values of a lossy tile are zero, and stay so: eight at a time are looked at, and only
+  // those set take their sign bit (a load of a word has at least eight of them).
+  for (size_t k = 0; k < pixels; k += kSignsAtOnce) {
+    const size_t n = std::min(kSignsAtOnce, pixels - k);
+    const unsigned set = n == kSignsAtOnce ? SetMask8(v + k) : SetMask(v + k, n);
+    if (set == 0)
+      continue;
+    // Within the stream and its padding: at most 8 bits past a byte of the stream.
     if (used > held)
       return false;
-    // Within the stream and its padding: at most kSignsPerLoad bits past a byte of the stream.
     uint64_t word = 0;
     std::memcpy(&word, signs + used / 8, sizeof(word));
     word = __builtin_bswap64(word) << (used % 8);
-    const size_t end = std::min(pixels, k + kSignsPerLoad);
-    for (; k < end; ++k) {
-      const U x = static_cast<U>(v[k]);
-      const U set = x != 0, negative = static_cast<U>(word >> 63) & set;
-      word <<= set;
-      used += set;
-      v[k] = static_cast<T>(((x ^ (U{0} - negative)) + negative) * factor);
+    for (unsigned rest = set; rest != 0; rest &= rest - 1) {
+      T &x = v[k + static_cast<size_t>(__builtin_ctz(rest))];
+      const U negative = static_cast<U>(word >> 63);
+      word <<= 1;
+      ++used;
+      x = static_cast<T>(((static_cast<U>(x) ^ (U{0} - negative)) + negative) * factor);
     }
   }
   if (used > held)
