@@ -318,9 +318,9 @@ bool GzipTileInflater::Inflate(const uint8_t *bytes, size_t count, uint8_t *out,
 }
 
 const uint8_t *FitsTiles::CellBytes(LONGLONG at, size_t n) {
-  // A read of the file costs as much as inflating a small tile: a few hundred kB of the heap at
-  // once, never past its end.
-  constexpr size_t kAheadBytes = size_t{256} << 10;
+  // A read of the file costs as much as inflating a small tile: 16 kB of the heap at once, never
+  // past its end (more would add to the peak of a load and save little).
+  constexpr size_t kAheadBytes = size_t{16} << 10;
   const uint64_t from = static_cast<uint64_t>(at);
   if (from >= aheadAt_ && from - aheadAt_ <= ahead_.size() &&
       n <= ahead_.size() - (from - aheadAt_))
