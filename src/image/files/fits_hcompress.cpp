@@ -427,7 +427,8 @@ template <class T> [[gnu::always_inline]] inline T SmoothSlope(T hm, T h0, T hp,
 // term they share (the compiler cancels it, taking signed sums not to overflow); with values that
 // do overflow, that picks otherwise than comparing them whole, and this does as the build does.
 template <class T>
-[[gnu::always_inline]] inline T SmoothCross(T hmm, T hpm, T hmp, T hpp, T h0, T dx, T dy, T d, T most) {
+[[gnu::always_inline]] inline T SmoothCross(T hmm, T hpm, T hmp, T hpp, T h0, T dx, T dy, T d,
+                                            T most) {
   const T x2 = Shl(dx, 1), y2 = Shl(dy, 1), z{0};
   const T a = Sub(hpp, h0), b = Sub(h0, hpm), c = Sub(h0, hmp), e = Sub(hmm, h0);
   // The candidates less the shared term, and the bound picked by `first` of them.

@@ -153,8 +153,9 @@ bool ValuesToSamples(const V *values, size_t n, double scale, double zero, T *ou
         return _mm_add_epi32(v, shift);
       };
       for (; i + 8 <= n; i += 8)
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
-                         _mm_xor_si128(_mm_packs_epi32(four(values + i), four(values + i + 4)), flip));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i *>(out + i),
+            _mm_xor_si128(_mm_packs_epi32(four(values + i), four(values + i + 4)), flip));
       clipped = _mm_movemask_epi8(outside) != 0;
     }
   }

@@ -828,6 +828,41 @@ double Sky(long long k) {
 
 } // namespace
 
+namespace {
+
+// A plain file of one row of values, of BITPIX `bitpix`, written as the library's `type`.
+template <class V>
+bool WriteRowFile(const std::string &name, int bitpix, int type, std::vector<V> &values) {
+  fitsfile *f = nullptr;
+  int st = 0;
+  long axes[2] = {static_cast<long>(values.size()), 1};
+  long first[2] = {1, 1};
+  fits_create_diskfile(&f, name.c_str(), &st);
+  fits_create_img(f, bitpix, 2, axes, &st);
+  fits_write_pix(f, type, first, static_cast<LONGLONG>(values.size()), values.data(), &st);
+  fits_close_file(f, &st);
+  return st == 0;
+}
+
+// The library's read of the n values of such a file as unsigned 16-bit samples with the scale
+// given; `clips`: whether it reported an overflow.
+std::vector<uint16_t> LibrarySamples(const std::string &name, size_t n, double scale, double zero,
+                                     bool &clips) {
+  std::vector<uint16_t> library(n);
+  fitsfile *f = nullptr;
+  int st = 0, anyNull = 0;
+  uint16_t none = 0;
+  fits_open_diskfile(&f, name.c_str(), READONLY, &st);
+  fits_set_bscale(f, scale, zero, &st);
+  fits_read_img(f, TUSHORT, 1, static_cast<LONGLONG>(n), &none, library.data(), &anyNull, &st);
+  clips = st == NUM_OVERFLOW;
+  st = 0;
+  fits_close_file(f, &st);
+  return library;
+}
+
+} // namespace
+
 TEST(FitsReader, FloatValuesBecomeSamplesAsTheLibraryReadsThem) {
   // The library's read of a plain float file as unsigned 16-bit samples with a scale set is the
   // reference for the conversion in vectors and its tail: every count up to a few vectors, values
@@ -841,30 +876,12 @@ TEST(FitsReader, FloatValuesBecomeSamplesAsTheLibraryReadsThem) {
   for (float edge : {-0.49f, -0.5f, 65535.49f, 65535.5f, 65536.f, -1e-7f, 0.9999f})
     values.push_back(edge);
   const std::string name = TempPath("float_samples.fits");
-  {
-    fitsfile *f = nullptr;
-    int st = 0;
-    long axes[2] = {static_cast<long>(values.size()), 1};
-    long first[2] = {1, 1};
-    fits_create_diskfile(&f, name.c_str(), &st);
-    fits_create_img(f, FLOAT_IMG, 2, axes, &st);
-    fits_write_pix(f, TFLOAT, first, static_cast<LONGLONG>(values.size()), values.data(), &st);
-    fits_close_file(f, &st);
-    ASSERT_EQ(st, 0);
-  }
+  ASSERT_TRUE(WriteRowFile(name, FLOAT_IMG, TFLOAT, values));
   for (const auto &[scale, zero] :
        std::vector<std::pair<double, double>>{{1, 0}, {65535, 0}, {65535, 0.3}, {-300, 30000}}) {
-    std::vector<uint16_t> library(values.size());
-    fitsfile *f = nullptr;
-    int st = 0, anyNull = 0;
-    uint16_t none = 0;
-    fits_open_diskfile(&f, name.c_str(), READONLY, &st);
-    fits_set_bscale(f, scale, zero, &st);
-    fits_read_img(f, TUSHORT, 1, static_cast<LONGLONG>(values.size()), &none, library.data(),
-                  &anyNull, &st);
-    const bool libraryClips = st == NUM_OVERFLOW;
-    st = 0;
-    fits_close_file(f, &st);
+    bool libraryClips = false;
+    const std::vector<uint16_t> library =
+        LibrarySamples(name, values.size(), scale, zero, libraryClips);
     for (const size_t offset : {size_t{0}, size_t{5}, size_t{200}})
       for (size_t count = 0; offset + count <= values.size(); count += count < 40 ? 1 : 37) {
         std::vector<uint16_t> got(count);
@@ -896,40 +913,23 @@ TEST(FitsReader, IntegerValuesBecomeSamplesAsTheLibraryReadsThem) {
   for (int32_t edge : {INT32_MIN, INT32_MAX, -32769, -32768, -1, 0, 1, 32767, 32768, 65535, 65536})
     values.push_back(edge);
   const std::string name = TempPath("int_samples.fits");
-  {
-    fitsfile *f = nullptr;
-    int st = 0;
-    long axes[2] = {static_cast<long>(values.size()), 1};
-    long first[2] = {1, 1};
-    fits_create_diskfile(&f, name.c_str(), &st);
-    fits_create_img(f, LONG_IMG, 2, axes, &st);
-    fits_write_pix(f, TINT, first, static_cast<LONGLONG>(values.size()), values.data(), &st);
-    fits_close_file(f, &st);
-    ASSERT_EQ(st, 0);
-  }
+  ASSERT_TRUE(WriteRowFile(name, LONG_IMG, TINT, values));
   for (const double zero : {32768.0, 0.0}) {
-    std::vector<uint16_t> library(values.size());
-    fitsfile *f = nullptr;
-    int st = 0, anyNull = 0;
-    uint16_t none = 0;
-    fits_open_diskfile(&f, name.c_str(), READONLY, &st);
-    fits_set_bscale(f, 1.0, zero, &st);
-    fits_read_img(f, TUSHORT, 1, static_cast<LONGLONG>(values.size()), &none, library.data(),
-                  &anyNull, &st);
-    st = 0;
-    fits_close_file(f, &st);
+    bool libraryClips = false;
+    const std::vector<uint16_t> library =
+        LibrarySamples(name, values.size(), 1.0, zero, libraryClips);
     for (const size_t offset : {size_t{0}, size_t{3}, size_t{90}})
       for (size_t count = 0; offset + count <= values.size(); count += count < 20 ? 1 : 9) {
         std::vector<uint16_t> got(count);
         const bool clipped = ValuesToSamples(values.data() + offset, count, 1.0, zero, got.data());
         EXPECT_TRUE(std::equal(got.begin(), got.end(), library.begin() + long(offset)))
             << "zero " << zero << " from " << offset << " count " << count;
-        const bool outside = std::any_of(values.begin() + long(offset),
-                                         values.begin() + long(offset + count), [&](int32_t v) {
-                                           return v + zero < 0 || v + zero > 65535;
-                                         });
+        const bool outside =
+            std::any_of(values.begin() + long(offset), values.begin() + long(offset + count),
+                        [&](int32_t v) { return v + zero < 0 || v + zero > 65535; });
         EXPECT_EQ(clipped, outside) << "zero " << zero << " from " << offset << " count " << count;
       }
+    EXPECT_TRUE(libraryClips);
   }
   std::remove(name.c_str());
 }
