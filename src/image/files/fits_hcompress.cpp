@@ -410,7 +410,7 @@ void InverseLevel(const T *h, int64_t hs, const T *c, int64_t cs, int64_t rows, 
 
 // A slope `d` moved toward what the means beside it (`hm`, `h0`, `hp`) suggest, by at most
 // `most`, where they rise or fall monotonically.
-template <class T> [[gnu::always_inline]] inline T SmoothSlope(T hm, T h0, T hp, T d, T most) {
+template <class T> T SmoothSlope(T hm, T h0, T hp, T d, T most) {
   const T up = Sub(hp, h0), down = Sub(h0, hm);
   const T dmax = Shl(std::max(std::min(up, down), T{0}), 2);
   const T dmin = Shl(std::min(std::max(up, down), T{0}), 2);
@@ -426,9 +426,7 @@ template <class T> [[gnu::always_inline]] inline T SmoothSlope(T hm, T h0, T hp,
 // slopes. The library's build picks each of its bounds by comparing the two candidates without the
 // term they share (the compiler cancels it, taking signed sums not to overflow); with values that
 // do overflow, that picks otherwise than comparing them whole, and this does as the build does.
-template <class T>
-[[gnu::always_inline]] inline T SmoothCross(T hmm, T hpm, T hmp, T hpp, T h0, T dx, T dy, T d,
-                                            T most) {
+template <class T> T SmoothCross(T hmm, T hpm, T hmp, T hpp, T h0, T dx, T dy, T d, T most) {
   const T x2 = Shl(dx, 1), y2 = Shl(dy, 1), z{0};
   const T a = Sub(hpp, h0), b = Sub(h0, hpm), c = Sub(h0, hmp), e = Sub(hmm, h0);
   // The candidates less the shared term, and the bound picked by `first` of them.
@@ -664,12 +662,12 @@ bool ReadStream(HcompressDecoder::Pass pass, const uint8_t *bytes, size_t count,
   const U factor = h.scale > 1 ? static_cast<U>(static_cast<T>(h.scale)) : U{1};
   uint64_t used = 0;
   T *v = values;
-  // Most values of a lossy tile are zero, and stay so: eight at a time are looked at, and only
-  // those set take their sign bit (a load of a word has at least eight of them).
+  // Most values of a lossy tile are zero, and stay so: eight at a time are looked at, and a
+  // group of them set takes their sign bits (a word loaded holds at least eight), without a
+  // branch for each value.
   for (size_t k = 0; k < pixels; k += kSignsAtOnce) {
     const size_t n = std::min(kSignsAtOnce, pixels - k);
-    const unsigned set = n == kSignsAtOnce ? SetMask8(v + k) : SetMask(v + k, n);
-    if (set == 0)
+    if ((n == kSignsAtOnce ? SetMask8(v + k) : SetMask(v + k, n)) == 0)
       continue;
     // Within the stream and its padding: at most 8 bits past a byte of the stream.
     if (used > held)
@@ -677,13 +675,19 @@ bool ReadStream(HcompressDecoder::Pass pass, const uint8_t *bytes, size_t count,
     uint64_t word = 0;
     std::memcpy(&word, signs + used / 8, sizeof(word));
     word = __builtin_bswap64(word) << (used % 8);
-    for (unsigned rest = set; rest != 0; rest &= rest - 1) {
-      T &x = v[k + static_cast<size_t>(__builtin_ctz(rest))];
-      const U negative = static_cast<U>(word >> 63);
-      word <<= 1;
-      ++used;
-      x = static_cast<T>(((static_cast<U>(x) ^ (U{0} - negative)) + negative) * factor);
-    }
+    const auto take = [&](T &value) {
+      const U x = static_cast<U>(value);
+      const U set = x != 0, negative = static_cast<U>(word >> 63) & set;
+      word <<= set;
+      used += set;
+      value = static_cast<T>(((x ^ (U{0} - negative)) + negative) * factor);
+    };
+    if (n == kSignsAtOnce)
+      for (size_t j = 0; j < kSignsAtOnce; ++j)
+        take(v[k + j]);
+    else
+      for (size_t j = 0; j < n; ++j)
+        take(v[k + j]);
   }
   if (used > held)
     return false;
