@@ -9,6 +9,10 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using Cell = HcompressDecoder::Cell;
@@ -588,8 +592,31 @@ void InverseTransform(T *c, int64_t rows, int64_t columns, bool smooth, int32_t 
   }
 }
 
-// Sign bits are taken a word at a time: at most this many for each load.
-constexpr size_t kSignsPerLoad = 56;
+// Values looked at together for their sign bits; a word loaded holds the bits of all of them.
+constexpr size_t kSignsAtOnce = 8;
+
+// Bit j set where value j of the n (at most kSignsAtOnce) is not zero.
+template <class T> unsigned SetMask(const T *v, size_t n) {
+  unsigned set = 0;
+  for (size_t j = 0; j < n; ++j)
+    set |= unsigned{v[j] != 0} << j;
+  return set;
+}
+
+template <class T> unsigned SetMask8(const T *v) {
+#if defined(__SSE2__)
+  if constexpr (sizeof(T) == 4) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v)), zero);
+    const __m128i b =
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v + 4)), zero);
+    return ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(a)) |
+                                  _mm_movemask_ps(_mm_castsi128_ps(b)) << 4) &
+           0xFF;
+  }
+#endif
+  return SetMask(v, kSignsAtOnce);
+}
 
 // Reads the stream of header `h` as the library's decoder does, making every check of it on the
 // way. Decoding, the values are built in the arithmetic of T, which works in `out` as an array
@@ -635,21 +662,32 @@ bool ReadStream(HcompressDecoder::Pass pass, const uint8_t *bytes, size_t count,
   const U factor = h.scale > 1 ? static_cast<U>(static_cast<T>(h.scale)) : U{1};
   uint64_t used = 0;
   T *v = values;
-  for (size_t k = 0; k < pixels;) {
+  // Most values of a lossy tile are zero, and stay so: eight at a time are looked at, and a
+  // group of them set takes their sign bits (a word loaded holds at least eight), without a
+  // branch for each value.
+  for (size_t k = 0; k < pixels; k += kSignsAtOnce) {
+    const size_t n = std::min(kSignsAtOnce, pixels - k);
+    if ((n == kSignsAtOnce ? SetMask8(v + k) : SetMask(v + k, n)) == 0)
+      continue;
+    // Within the stream and its padding: at most 8 bits past a byte of the stream.
     if (used > held)
       return false;
-    // Within the stream and its padding: at most kSignsPerLoad bits past a byte of the stream.
     uint64_t word = 0;
     std::memcpy(&word, signs + used / 8, sizeof(word));
     word = __builtin_bswap64(word) << (used % 8);
-    const size_t end = std::min(pixels, k + kSignsPerLoad);
-    for (; k < end; ++k) {
-      const U x = static_cast<U>(v[k]);
+    const auto take = [&](T &value) {
+      const U x = static_cast<U>(value);
       const U set = x != 0, negative = static_cast<U>(word >> 63) & set;
       word <<= set;
       used += set;
-      v[k] = static_cast<T>(((x ^ (U{0} - negative)) + negative) * factor);
-    }
+      value = static_cast<T>(((x ^ (U{0} - negative)) + negative) * factor);
+    };
+    if (n == kSignsAtOnce)
+      for (size_t j = 0; j < kSignsAtOnce; ++j)
+        take(v[k + j]);
+    else
+      for (size_t j = 0; j < n; ++j)
+        take(v[k + j]);
   }
   if (used > held)
     return false;

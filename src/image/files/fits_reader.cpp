@@ -461,10 +461,10 @@ bool FitsReader::DropDecompressedTiles(int &st) {
 }
 
 bool FitsReader::FrameDataComplete() {
-  // Tiles decoded here are decoded into the copy the reads then take their values from.
+  // Tiles decoded here are checked as their decoding checks them (the reads decode them).
   if (OwnTiles()) {
     const TileRead r =
-        tiles.DecodeLayers(static_cast<int64_t>(frameInHdu) * layersPerFrame, layersPerFrame);
+        tiles.CheckLayers(static_cast<int64_t>(frameInHdu) * layersPerFrame, layersPerFrame);
     if (r != TileRead::NotHandled)
       return r == TileRead::Done;
     if (!LeaveOwnTiles())

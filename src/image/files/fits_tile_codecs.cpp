@@ -8,6 +8,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cpuid.h>
 #include <cstring>
@@ -326,14 +327,44 @@ bool GzipTileInflater::Inflate(const uint8_t *bytes, size_t count, uint8_t *out,
          in == count && got == size;
 }
 
-bool FitsTiles::ReadPaddedStream(LONGLONG at, size_t n) {
+const uint8_t *FitsTiles::CellBytes(LONGLONG at, size_t n) {
+  // A read of the file costs as much as inflating a small tile: 16 kB of the heap at once, never
+  // past its end (more would add to the peak of a load and save little).
+  constexpr size_t kAheadBytes = size_t{16} << 10;
+  const uint64_t from = static_cast<uint64_t>(at);
+  if (from >= aheadAt_ && from - aheadAt_ <= ahead_.size() &&
+      n <= ahead_.size() - (from - aheadAt_))
+    return ahead_.data() + (from - aheadAt_);
   try {
-    stream_.resize(n + kRicePadding);
+    if (n > kAheadBytes / 4 || from >= heapEnd_) {
+      stream_.resize(n + kRicePadding);
+      std::memset(stream_.data() + n, 0, kRicePadding);
+      return bytes_->Read(from, stream_.data(), n) == n ? stream_.data() : nullptr;
+    }
+    ahead_.resize(static_cast<size_t>(std::clamp<uint64_t>(heapEnd_ - from, n, kAheadBytes)));
   } catch (const std::bad_alloc &) {
-    return false;
+    return nullptr;
   }
-  std::memset(stream_.data() + n, 0, kRicePadding);
-  return bytes_->Read(static_cast<uint64_t>(at), stream_.data(), n) == n;
+  const size_t got = bytes_->Read(from, ahead_.data(), ahead_.size());
+  ahead_.resize(got);
+  aheadAt_ = from;
+  return got >= n ? ahead_.data() : nullptr;
+}
+
+bool FitsTiles::ReadPaddedStream(LONGLONG at, size_t n) {
+  const uint8_t *cell = CellBytes(at, n);
+  if (!cell)
+    return false;
+  if (cell != stream_.data()) {
+    try {
+      stream_.resize(n + kRicePadding);
+    } catch (const std::bad_alloc &) {
+      return false;
+    }
+    std::memcpy(stream_.data(), cell, n);
+    std::memset(stream_.data() + n, 0, kRicePadding);
+  }
+  return true;
 }
 
 TileRead FitsTiles::LoadRice(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length) {
@@ -362,10 +393,12 @@ TileRead FitsTiles::LoadHcompress(uint8_t *to, int64_t pixels, LONGLONG at, LONG
   const size_t n = static_cast<size_t>(length);
   if (!ReadPaddedStream(at, n))
     return TileRead::Damaged;
+  if (!to)
+    return hcompress_.Check(stream_.data(), n, pixels) ? TileRead::Done : TileRead::Damaged;
   // The decoding works in its output, in 64-bit arithmetic 8 bytes a pixel: beside its row's
   // neighbours, in a buffer of its own.
   int32_t *work = reinterpret_cast<int32_t *>(to);
-  if (to && wide_ && !WideHcompressInRow()) {
+  if (wide_ && !WideHcompressInRow()) {
     try {
       wideTile_.resize(static_cast<size_t>(pixels));
     } catch (const std::bad_alloc &) {
@@ -375,9 +408,9 @@ TileRead FitsTiles::LoadHcompress(uint8_t *to, int64_t pixels, LONGLONG at, LONG
   }
   if (!hcompress_.Decode(stream_.data(), n, pixels, smooth_, wide_, work))
     return TileRead::Damaged;
-  if (to && work != reinterpret_cast<int32_t *>(to))
+  if (work != reinterpret_cast<int32_t *>(to))
     std::memcpy(to, work, static_cast<size_t>(pixels) * sizeof(int32_t));
-  if (to && tilesPerLayer_ == 1) {
+  if (tilesPerLayer_ == 1) {
     // A layer of one tile, decoded before its picture is made (LayerIsOneTile): what the
     // decoding no longer needs is given back first.
     std::vector<uint8_t>().swap(stream_);
@@ -394,17 +427,19 @@ TileRead FitsTiles::LoadGzip(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG 
   const size_t size = static_cast<size_t>(pixels) * valueBytes_;
   // A tile of another size than its pixels in the image's values: the library takes the tile's
   // values by the size it inflates to, and reads values of one type from a buffer of another.
+  // Only checked (no `to`), the stream is inflated into a tile's room and left as it comes.
   const bool shuffled = compression_ == GZIP_2 && !raw && valueBytes_ > 1;
   try {
-    stream_.resize(n);
-    if (shuffled)
+    if (shuffled || !to)
       shuffled_.resize(size);
   } catch (const std::bad_alloc &) {
     return TileRead::Damaged;
   }
-  if (bytes_->Read(static_cast<uint64_t>(at), stream_.data(), n) != n ||
-      !inflater_.Inflate(stream_.data(), n, shuffled ? shuffled_.data() : to, size))
+  const uint8_t *cell = CellBytes(at, n);
+  if (!cell || !inflater_.Inflate(cell, n, shuffled || !to ? shuffled_.data() : to, size))
     return TileRead::Damaged;
+  if (!to)
+    return TileRead::Done;
   const auto native = [&](auto type) {
     using U = decltype(type);
     if (shuffled)
@@ -469,10 +504,7 @@ TileRead FitsTiles::CheckTile(int64_t down, int64_t tile) {
     return r;
   if (compression_ != HCOMPRESS_1 || cell.raw)
     return TileRead::Done;
-  const size_t n = static_cast<size_t>(cell.length);
-  return ReadPaddedStream(cell.at, n) && hcompress_.Check(stream_.data(), n, cell.pixels)
-             ? TileRead::Done
-             : TileRead::Damaged;
+  return LoadHcompress(nullptr, cell.pixels, cell.at, cell.length);
 }
 
 TileRead FitsTiles::CheckTileRoom(int64_t down, int64_t tile) {

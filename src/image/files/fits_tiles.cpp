@@ -107,6 +107,10 @@ bool FitsTiles::Take(fitsfile *file, FitsFileBytes &bytes) {
   smooth_ = hdu.hcomp_smooth != 0;
   // The library decodes wider images' tiles in 64-bit arithmetic.
   wide_ = hdu.zbitpix != BYTE_IMG && hdu.zbitpix != SHORT_IMG;
+  if (__builtin_add_overflow(hdu.datastart, hdu.heapstart, &heapEnd_) ||
+      __builtin_add_overflow(heapEnd_, static_cast<uint64_t>(std::max<LONGLONG>(hdu.heapsize, 0)),
+                             &heapEnd_))
+    return false;
   file_ = file;
   bytes_ = &bytes;
   return true;
@@ -124,6 +128,7 @@ void FitsTiles::Drop() {
 void FitsTiles::Forget() {
   std::vector<TileRow>().swap(rows_);
   std::vector<uint8_t>().swap(stream_);
+  std::vector<uint8_t>().swap(ahead_);
   std::vector<uint8_t>().swap(shuffled_);
   std::vector<uint8_t>().swap(block_);
   std::vector<uint8_t>().swap(tile_);
@@ -199,36 +204,27 @@ TileRead FitsTiles::Load(TileRow &row, int64_t tile) {
   return r;
 }
 
-TileRead FitsTiles::DecodeLayers(int64_t layer, int64_t count) {
+TileRead FitsTiles::CheckLayers(int64_t layer, int64_t count) {
   if (!file_ || layer < 0 || count < 0 || layer + count > layers_)
     return TileRead::Damaged;
-  if (WholeColumns()) {
-    // Such tiles are read by columns (grey frames), which keep no row of tiles: none is kept
-    // for the check either, or it would stand beside the picture.
+  if (!LayerIsOneTile()) {
     for (int64_t tile = layer * tilesPerLayer_; tile < (layer + count) * tilesPerLayer_; ++tile) {
-      int64_t start = 0, columns = 0, rows = 0;
-      TilePlace(0, tile % tilesPerLayer_, start, columns, rows);
       bool raw = false;
-      try {
-        tile_.resize(static_cast<size_t>(columns * rows) * valueBytes_);
-      } catch (const std::bad_alloc &) {
-        return TileRead::Damaged;
-      }
-      if (const TileRead r = DecodeTile(0, tile, tile_.data(), raw); r != TileRead::Done)
+      if (const TileRead r = DecodeTile(tile % tilesPerLayer_ / tilesAcross_, tile, nullptr, raw);
+          r != TileRead::Done)
         return r;
     }
     return TileRead::Done;
   }
-  for (int64_t l = layer; l < layer + count; ++l)
-    for (int64_t down = 0; down < tilesDown_; ++down) {
-      TileRow *row = nullptr;
-      TileRead r = RowOf(l, down, row);
-      for (int64_t a = 0; r == TileRead::Done && a < tilesAcross_; ++a)
-        r = Load(*row, l * tilesPerLayer_ + down * tilesAcross_ + a);
-      if (r != TileRead::Done)
-        return r;
-      row->read = RowPixels(down); // not read by anyone: the first to give way
-    }
+  for (int64_t l = layer; l < layer + count; ++l) {
+    TileRow *row = nullptr;
+    TileRead r = RowOf(l, 0, row);
+    if (r == TileRead::Done)
+      r = Load(*row, l * tilesPerLayer_);
+    if (r != TileRead::Done)
+      return r;
+    row->read = RowPixels(0); // not read by anyone: the first to give way
+  }
   return TileRead::Done;
 }
 

@@ -90,9 +90,11 @@ public:
   // Frees the decoded rows of tiles; a later read decodes what it needs again.
   void Forget();
 
-  // Decodes every tile of `count` layers from `layer` (counted over the HDU, 0-based); kept for
-  // the reads unless the tiles hold whole columns.
-  TileRead DecodeLayers(int64_t layer, int64_t count);
+  // Whether every tile of `count` layers from `layer` (counted over the HDU, 0-based) decodes:
+  // each stream put through every check of its decoding, keeping nothing, as the reads decode
+  // the tiles again (a gzip stream inflated into a tile's room, a Rice or HCOMPRESS stream walked
+  // without building its values). A layer of one tile is decoded and kept for the read instead.
+  TileRead CheckLayers(int64_t layer, int64_t count);
   // Walks the HCOMPRESS streams of `count` layers from `layer` through every check of their
   // decoding, keeping nothing: what a description of the frame checks of tiles that a load
   // decodes here.
@@ -164,6 +166,10 @@ private:
   int64_t RowPixels(int64_t down) const;
   // Decodes tile `tile` (0-based over the HDU) into its place in `row` unless it is there.
   TileRead Load(TileRow &row, int64_t tile);
+  // The n bytes of the cell at `at`, valid until the next call; null when they cannot be read
+  // whole. Cells lie one after the other in the heap: a run of small ones is read from the file
+  // at once into ahead_, a large one alone into stream_ (followed by kRicePadding zero bytes).
+  const uint8_t *CellBytes(LONGLONG at, size_t n);
   // The cell of n bytes at `at` into stream_, followed by kRicePadding zero bytes.
   bool ReadPaddedStream(LONGLONG at, size_t n);
   TileRead LoadRice(uint8_t *to, int64_t pixels, LONGLONG at, LONGLONG length);
@@ -186,7 +192,8 @@ private:
                  int64_t &rows) const;
   // False when the tile's scale or null value cannot be read (a column of text).
   bool ScaleOf(TileRow::Stored &kept, int64_t tile, TileScale &s);
-  // Decodes tile `tile` of the row of tiles `down` into `to`, its values one after the other.
+  // Decodes tile `tile` of the row of tiles `down` into `to`, its values one after the other;
+  // with `to` null, only puts its stream through every check of its decoding.
   TileRead DecodeTile(int64_t down, int64_t tile, uint8_t *to, bool &raw);
   // The same tile's HCOMPRESS stream put through every check of its decoding, keeping nothing;
   // tiles of other codecs, and those kept whole, pass.
@@ -227,6 +234,9 @@ private:
   uint64_t uses_ = 0;
   std::vector<TileRow> rows_;
   std::vector<uint8_t> stream_, shuffled_, block_, tile_;
+  // Bytes of the heap from aheadAt_ read at once (CellBytes); the heap ends at heapEnd_.
+  std::vector<uint8_t> ahead_;
+  uint64_t aheadAt_ = 0, heapEnd_ = 0;
   LargeVector<int64_t> wideTile_; // an HCOMPRESS tile decoded apart from its row
   GzipTileInflater inflater_;
   HcompressDecoder hcompress_;

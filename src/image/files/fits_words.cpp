@@ -133,6 +133,32 @@ bool ValuesToSamples(const V *values, size_t n, double scale, double zero, T *ou
           _mm_xor_si128(_mm_packs_epi32(four(values + i), four(values + i + 4)), flip));
     clipped = _mm_movemask_pd(outside) != 0;
   }
+  // 32-bit integers of an unsigned 16-bit image (HCOMPRESS, Rice of 4 bytes) with its own zero,
+  // eight at a time: raised to the least that gives a word, moved by 32768 less the zero into the
+  // range of signed words and packed (with saturation, which clips them above), the sign bit then
+  // flipped. The same samples as in doubles: an integer lies 0.49 outside the range only where it
+  // lies outside it.
+  if constexpr (std::is_same_v<V, int32_t> && std::is_same_v<T, uint16_t>) {
+    if (scale == 1.0 && (zero == 0.0 || zero == 32768.0)) {
+      const int32_t z = static_cast<int32_t>(zero);
+      const __m128i lo = _mm_set1_epi32(-z), hi = _mm_set1_epi32(65535 - z);
+      const __m128i shift = _mm_set1_epi32(z - 32768);
+      const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+      __m128i outside = _mm_setzero_si128();
+      const auto four = [&](const int32_t *at) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        const __m128i below = _mm_cmplt_epi32(v, lo), above = _mm_cmpgt_epi32(v, hi);
+        outside = _mm_or_si128(outside, _mm_or_si128(below, above));
+        v = _mm_or_si128(_mm_andnot_si128(below, v), _mm_and_si128(below, lo));
+        return _mm_add_epi32(v, shift);
+      };
+      for (; i + 8 <= n; i += 8)
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i *>(out + i),
+            _mm_xor_si128(_mm_packs_epi32(four(values + i), four(values + i + 4)), flip));
+      clipped = _mm_movemask_epi8(outside) != 0;
+    }
+  }
 #endif
   for (; i < n; ++i) {
     const double v = scaled ? static_cast<double>(values[i]) * scale + zero : values[i];

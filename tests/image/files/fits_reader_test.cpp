@@ -831,6 +831,41 @@ double Sky(long long k) {
 
 } // namespace
 
+namespace {
+
+// A plain file of one row of values, of BITPIX `bitpix`, written as the library's `type`.
+template <class V>
+bool WriteRowFile(const std::string &name, int bitpix, int type, std::vector<V> &values) {
+  fitsfile *f = nullptr;
+  int st = 0;
+  long axes[2] = {static_cast<long>(values.size()), 1};
+  long first[2] = {1, 1};
+  fits_create_diskfile(&f, name.c_str(), &st);
+  fits_create_img(f, bitpix, 2, axes, &st);
+  fits_write_pix(f, type, first, static_cast<LONGLONG>(values.size()), values.data(), &st);
+  fits_close_file(f, &st);
+  return st == 0;
+}
+
+// The library's read of the n values of such a file as unsigned 16-bit samples with the scale
+// given; `clips`: whether it reported an overflow.
+std::vector<uint16_t> LibrarySamples(const std::string &name, size_t n, double scale, double zero,
+                                     bool &clips) {
+  std::vector<uint16_t> library(n);
+  fitsfile *f = nullptr;
+  int st = 0, anyNull = 0;
+  uint16_t none = 0;
+  fits_open_diskfile(&f, name.c_str(), READONLY, &st);
+  fits_set_bscale(f, scale, zero, &st);
+  fits_read_img(f, TUSHORT, 1, static_cast<LONGLONG>(n), &none, library.data(), &anyNull, &st);
+  clips = st == NUM_OVERFLOW;
+  st = 0;
+  fits_close_file(f, &st);
+  return library;
+}
+
+} // namespace
+
 TEST(FitsReader, FloatValuesBecomeSamplesAsTheLibraryReadsThem) {
   // The library's read of a plain float file as unsigned 16-bit samples with a scale set is the
   // reference for the conversion in vectors and its tail: every count up to a few vectors, values
@@ -844,30 +879,12 @@ TEST(FitsReader, FloatValuesBecomeSamplesAsTheLibraryReadsThem) {
   for (float edge : {-0.49f, -0.5f, 65535.49f, 65535.5f, 65536.f, -1e-7f, 0.9999f})
     values.push_back(edge);
   const std::string name = TempPath("float_samples.fits");
-  {
-    fitsfile *f = nullptr;
-    int st = 0;
-    long axes[2] = {static_cast<long>(values.size()), 1};
-    long first[2] = {1, 1};
-    fits_create_diskfile(&f, name.c_str(), &st);
-    fits_create_img(f, FLOAT_IMG, 2, axes, &st);
-    fits_write_pix(f, TFLOAT, first, static_cast<LONGLONG>(values.size()), values.data(), &st);
-    fits_close_file(f, &st);
-    ASSERT_EQ(st, 0);
-  }
+  ASSERT_TRUE(WriteRowFile(name, FLOAT_IMG, TFLOAT, values));
   for (const auto &[scale, zero] :
        std::vector<std::pair<double, double>>{{1, 0}, {65535, 0}, {65535, 0.3}, {-300, 30000}}) {
-    std::vector<uint16_t> library(values.size());
-    fitsfile *f = nullptr;
-    int st = 0, anyNull = 0;
-    uint16_t none = 0;
-    fits_open_diskfile(&f, name.c_str(), READONLY, &st);
-    fits_set_bscale(f, scale, zero, &st);
-    fits_read_img(f, TUSHORT, 1, static_cast<LONGLONG>(values.size()), &none, library.data(),
-                  &anyNull, &st);
-    const bool libraryClips = st == NUM_OVERFLOW;
-    st = 0;
-    fits_close_file(f, &st);
+    bool libraryClips = false;
+    const std::vector<uint16_t> library =
+        LibrarySamples(name, values.size(), scale, zero, libraryClips);
     for (const size_t offset : {size_t{0}, size_t{5}, size_t{200}})
       for (size_t count = 0; offset + count <= values.size(); count += count < 40 ? 1 : 37) {
         std::vector<uint16_t> got(count);
@@ -885,6 +902,37 @@ TEST(FitsReader, FloatValuesBecomeSamplesAsTheLibraryReadsThem) {
         }
         EXPECT_EQ(clipped, any) << "scale " << scale << " from " << offset << " count " << count;
       }
+  }
+  std::remove(name.c_str());
+}
+
+TEST(FitsReader, IntegerValuesBecomeSamplesAsTheLibraryReadsThem) {
+  // 32-bit integers (decoded HCOMPRESS and Rice tiles) as unsigned 16-bit samples with the zero
+  // of an unsigned image and with none, in vectors and their tail: the library's read of a plain
+  // file of them is the reference, values at and beyond both ends of the range included.
+  std::vector<int32_t> values;
+  for (int k = 0; k < 97; ++k)
+    values.push_back(static_cast<int32_t>(k * 7919 % 210001) - 70000);
+  for (int32_t edge : {INT32_MIN, INT32_MAX, -32769, -32768, -1, 0, 1, 32767, 32768, 65535, 65536})
+    values.push_back(edge);
+  const std::string name = TempPath("int_samples.fits");
+  ASSERT_TRUE(WriteRowFile(name, LONG_IMG, TINT, values));
+  for (const double zero : {32768.0, 0.0}) {
+    bool libraryClips = false;
+    const std::vector<uint16_t> library =
+        LibrarySamples(name, values.size(), 1.0, zero, libraryClips);
+    for (const size_t offset : {size_t{0}, size_t{3}, size_t{90}})
+      for (size_t count = 0; offset + count <= values.size(); count += count < 20 ? 1 : 9) {
+        std::vector<uint16_t> got(count);
+        const bool clipped = ValuesToSamples(values.data() + offset, count, 1.0, zero, got.data());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), library.begin() + long(offset)))
+            << "zero " << zero << " from " << offset << " count " << count;
+        const bool outside =
+            std::any_of(values.begin() + long(offset), values.begin() + long(offset + count),
+                        [&](int32_t v) { return v + zero < 0 || v + zero > 65535; });
+        EXPECT_EQ(clipped, outside) << "zero " << zero << " from " << offset << " count " << count;
+      }
+    EXPECT_TRUE(libraryClips);
   }
   std::remove(name.c_str());
 }
@@ -1762,6 +1810,72 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
       Reading r(false, cases[k].window ? &windowSettings : nullptr);
       const bool grey = ReadFrameOf(names[k], {}, false, r);
       return (grey || cases[k].spec.axes.size() > 2) && r.it.array && r.it.severity >= 0;
+    });
+  }
+}
+
+namespace {
+
+// The cell of the last tile of the compressed image in HDU 2 filled with 0xFF bytes: a Rice
+// stream of raw blocks longer than its cell, a gzip and an HCOMPRESS stream of a wrong magic.
+// The same again leaves the file as it is.
+bool SpoilLastTile(const std::string &name) {
+  fitsfile *f = nullptr;
+  int st = 0, type = 0, column = 0;
+  LONGLONG rows = 0, length = 0, offset = 0, head = 0, data = 0, end = 0, heap = 0;
+  fits_open_diskfile(&f, name.c_str(), READONLY, &st);
+  fits_movabs_hdu(f, 2, &type, &st);
+  fits_get_colnum(f, CASEINSEN, const_cast<char *>("COMPRESSED_DATA"), &column, &st);
+  fits_get_num_rowsll(f, &rows, &st);
+  fits_read_descriptll(f, column, rows, &length, &offset, &st);
+  fits_get_hduaddrll(f, &head, &data, &end, &st);
+  if (!st)
+    heap = f->Fptr->heapstart;
+  fits_close_file(f, &st);
+  if (st || length <= 0)
+    return false;
+  std::fstream out(name, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(data + heap + offset));
+  const std::string spoilt(static_cast<size_t>(length), '\xFF');
+  out.write(spoilt.data(), static_cast<std::streamsize>(spoilt.size()));
+  return static_cast<bool>(out);
+}
+
+} // namespace
+
+TEST(FitsReader, FramesOfFewBytesWithADamagedTileAreRefusedBeforeTheirPicture) {
+  // Frames of a few hundred kB whose pictures take 80 MB, more than their bytes may claim up
+  // front: every tile must decode before the picture is made. Their last tile does not, and
+  // under a limit of memory the picture would not fit in, the frame is refused as a read error,
+  // not as memory that ran out.
+  const long w = 4000, h = 2500;
+  const FitsSpec specs[] = {
+      {.bitpix = 16, .axes = {w, h}, .compression = RICE_1, .tile = {w, 1}},
+      {.bitpix = 16, .axes = {w, h}, .compression = GZIP_2, .tile = {w, 16}},
+      {.bitpix = 16, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}},
+      {.bitpix = 16,
+       .axes = {w, h},
+       .compression = HCOMPRESS_1,
+       .tile = {w, 16},
+       .hcompressScale = 2.5f,
+       .hcompressSmooth = true},
+  };
+  const FilesWrittenOnce files;
+  std::vector<std::string> names;
+  for (const FitsSpec &spec : specs) {
+    names.push_back(files.Path("spoilt_" + std::to_string(names.size()) + ".fits"));
+    ASSERT_TRUE(files.Write(names.back(), spec, [&](long long k) {
+      return 1000.0 + static_cast<double>(k / w / 100);
+    }));
+    ASSERT_TRUE(SpoilLastTile(names.back()));
+    ASSERT_LT(std::filesystem::file_size(names.back()), 1u << 20);
+  }
+  for (size_t k = 0; k < names.size(); ++k) {
+    SCOPED_TRACE(names[k]);
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(40u << 20), [&] {
+      Reading r(false);
+      return !ReadFrameOf(names[k], {}, false, r) && !r.it.array &&
+             std::strcmp(r.it.error.text, kFitsReadError) == 0;
     });
   }
 }
