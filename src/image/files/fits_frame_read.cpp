@@ -43,6 +43,13 @@ struct FitsReader::FrameRead {
   // (`judged`): data of 0..1 (`unit`) are read at a fixed scale, others as their values. Values of
   // 0..1 data beyond that scale's white are clipped (`unitClipped`), negative ones become 0.
   bool judged = false, unit = false, unitClipped = false;
+  // A compressed grey frame's kind is guessed from the first piece it is read in and checked by
+  // its samples as they are read (`guessed`): samples of 2 or more (`high`) where it was read as
+  // values, samples at the top (`atTop`) where it was read as 0..1 data. Each tile is then decoded
+  // once, unless the guess was wrong. `known`: the kind, set for a read again.
+  bool guessed = false;
+  std::optional<bool> known;
+  int64_t high = 0, atTop = 0;
   // Tiles of whole columns read a strip of `strip` columns at a time.
   bool byColumns = false;
   int32_t strip = 0;
@@ -59,11 +66,33 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   if (!StartFrame(n, want16, it, *f))
     return false;
   bool read = ReadFrameLayers(it, *f);
-  if (!read && f->leftToLibrary && LeaveOwnTiles()) {
-    // A tile this does not decode: the library reads the frame from its start.
+  // Read again from the start for as long as a reason remains, in any order: a tile this does not
+  // decode (the library reads the frame), or a kind guessed that the samples read refute.
+  for (int again = 0; again < 4; ++again) {
+    std::optional<bool> known = f->known;
+    if (!read && f->leftToLibrary && LeaveOwnTiles()) {
+      // the kind as it was found
+    } else if (read && f->guessed) {
+      // Read as values, samples of 2 or more tell the values that are; read as 0..1 data, samples
+      // at the top bound them, and only where too many are there the values are counted.
+      const int unit = !f->unit                              ? (f->high * kUnitShare > f->count ? 0 : 1)
+                       : f->atTop * kUnitShare <= f->count ? 1
+                                                            : HoldsUnitData(1);
+      if (unit < 0) {
+        read = false;
+        break;
+      }
+      if ((unit == 1) == f->unit)
+        break;
+      known = unit == 1;
+      it.ReleaseSource(); // the picture of the guess is not kept beside the next
+    } else {
+      break;
+    }
     if (it.description)
       it.description->Mid(0, static_cast<int32_t>(textBefore));
     f.emplace();
+    f->known = known;
     if (!StartFrame(n, want16, it, *f))
       return false;
     read = ReadFrameLayers(it, *f);
@@ -116,7 +145,10 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
   f.judged = !f.signedSamples &&
              (f.floating || (std::isfinite(fileScale) && fileScale != std::floor(fileScale)));
   if (f.judged) {
-    const int unit = HoldsUnitData(f.p == 2 ? 1 : std::min(f.p, 3));
+    int st = 0;
+    f.guessed = !f.known && f.p == 1 && Fits().isCompressedImage(file, &st);
+    const int unit = f.known ? (*f.known ? 1 : 0)
+                             : HoldsUnitData(f.p == 2 ? 1 : std::min(f.p, 3), f.guessed);
     if (unit < 0) {
       it.SetError(kFitsReadError);
       status = status ? status : DATA_DECOMPRESSION_ERR;
@@ -297,6 +329,10 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
   const auto samplesRead = [&](const uint16_t *s, int64_t n, bool overflow) {
     if ((f.unit ? AnyClippedHigh(s, n) : overflow) && !(f.options & DsRawNoOverflowReport))
       f.overflowed = true;
+    if (f.guessed && f.unit)
+      f.atTop += std::count(s, s + n, uint16_t{65535});
+    else if (f.guessed)
+      f.high += std::count_if(s, s + n, [](uint16_t v) { return v >= kUnitBelow; });
     if (f.signedSamples)
       for (int64_t k = 0; k < n; ++k)
         f.smallest = std::min<int32_t>(f.smallest, static_cast<int16_t>(s[k]));

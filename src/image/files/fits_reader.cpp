@@ -513,19 +513,8 @@ TileRead FitsReader::ReadColumns16(int32_t frameLayer, int32_t c0, int32_t c1, b
           read != TileRead::Done)
         return read;
     } else {
-      const FITSfile &fh = *file->Fptr;
-      std::vector<long> low(static_cast<size_t>(fh.zndim), 1), high(low), step(low);
-      if (fh.zndim >= 3)
-        low[2] = high[2] = static_cast<long>(layer + 1);
-      low[0] = c0 + 1;
-      high[0] = c1;
-      high[1] = height;
-      V undefined = std::numeric_limits<V>::quiet_NaN();
-      int anyNull = 0;
       V *rows = values + n;
-      if (Fits().readSubset(file, SampleType<V>::kCode, low.data(), high.data(), step.data(),
-                            &undefined, rows, &anyNull, &st) ||
-          !DropDecompressedTiles(st))
+      if (!ReadLibraryColumns(layer, c0, c1, rows, st))
         return TileRead::Damaged;
       const int64_t columns = c1 - c0;
       for (int64_t y = 0; y < height; ++y)
@@ -540,6 +529,22 @@ TileRead FitsReader::ReadColumns16(int32_t frameLayer, int32_t c0, int32_t c1, b
   st = 0;
   Fits().setBscale(file, scale, zero, &st);
   return r;
+}
+
+template <class V>
+bool FitsReader::ReadLibraryColumns(int64_t layer, int32_t c0, int32_t c1, V *rows, int &st) {
+  const FITSfile &fh = *file->Fptr;
+  std::vector<long> low(static_cast<size_t>(fh.zndim), 1), high(low), step(low);
+  if (fh.zndim >= 3)
+    low[2] = high[2] = static_cast<long>(layer + 1);
+  low[0] = c0 + 1;
+  high[0] = c1;
+  high[1] = height;
+  V undefined = std::numeric_limits<V>::quiet_NaN();
+  int anyNull = 0;
+  return !Fits().readSubset(file, SampleType<V>::kCode, low.data(), high.data(), step.data(),
+                            &undefined, rows, &anyNull, &st) &&
+         DropDecompressedTiles(st);
 }
 
 bool FitsReader::LibraryReadsColumns() {
@@ -561,7 +566,7 @@ int32_t FitsReader::ColumnStrip() const {
       std::min<int64_t>(width, std::max<int64_t>(1, columns / tileColumns) * tileColumns));
 }
 
-int FitsReader::HoldsUnitData(int32_t layers) {
+int FitsReader::HoldsUnitData(int32_t layers, bool guess) {
   // The file's own scale, applied here: the library scales the unquantised tiles of a quantised
   // image by 1 whatever scale is set.
   const double scale = FitsKeyValue(file, "BSCALE", 1.0), zero = FitsKeyValue(file, "BZERO", 0.0);
@@ -575,6 +580,21 @@ int FitsReader::HoldsUnitData(int32_t layers) {
   const LONGLONG first = static_cast<LONGLONG>(frameInHdu) * layersPerFrame;
   const std::optional<bool> read = WithValueType(bitpix, [&](auto type) -> std::optional<bool> {
     using V = decltype(type);
+    if (guess && LibraryReadsColumns()) {
+      // The first tile column: a strip of the library's would leave its tiles' memory behind.
+      const int32_t c1 = static_cast<int32_t>(
+          std::clamp<long>(file->Fptr->tilesize[0], 1, std::max(width, 1)));
+      LargeVector<V> values;
+      try {
+        values.resize(static_cast<size_t>(c1) * static_cast<size_t>(height));
+      } catch (...) {
+        return false;
+      }
+      if (!ReadLibraryColumns(first, 0, c1, values.data(), st))
+        return false;
+      count.Take(values.data(), values.size());
+      return true;
+    }
     if (OwnTiles() && tiles.WholeColumns()) {
       // Strips of whole columns, as the frame is read: by rows the whole layer would be decoded
       // and kept at once.
@@ -594,13 +614,18 @@ int FitsReader::HoldsUnitData(int32_t layers) {
           if (r != TileRead::Done)
             return false;
           count.Take(values.data(), static_cast<size_t>(c1 - c0) * static_cast<size_t>(height));
+          if (guess)
+            return true;
         }
       return true;
     }
     return std::optional<bool>();
   });
+  const auto verdict = [&] {
+    return (guess ? !count.ValuesAmongTaken() : count.Unit()) ? 1 : 0;
+  };
   if (read)
-    return !*read ? -1 : count.Unit() ? 1 : 0;
+    return !*read ? -1 : verdict();
   count = UnitRangeCount(size * layers, scale, zero);
   const bool rowsRead = WithValueType(bitpix, [&](auto type) {
     using V = decltype(type);
@@ -609,14 +634,16 @@ int FitsReader::HoldsUnitData(int32_t layers) {
                                 [&](const V *values, LONGLONG, LONGLONG rows, LONGLONG,
                                     LONGLONG columns) {
                                   count.Take(values, static_cast<size_t>(rows * columns));
-                                  return !count.Values();
+                                  return !guess && !count.Values();
                                 }))
         return false;
+      else if (guess)
+        break;
     return true;
   });
   if (!rowsRead)
     return -1;
-  return count.Unit() ? 1 : 0;
+  return verdict();
 }
 
 template <class T>

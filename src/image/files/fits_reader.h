@@ -128,8 +128,9 @@ private:
   bool FrameDataComplete();
   // Whether the selected frame holds data of 0..1 (UnitRangeCount), its values as the file's
   // scale makes them, over `layers` layers from the frame's first: 1 yes, 0 no (values, or a scale
-  // that makes none), -1 when a read failed. Leaves the library's scale at 1 and 0.
-  int HoldsUnitData(int32_t layers);
+  // that makes none), -1 when a read failed. Leaves the library's scale at 1 and 0. A `guess`
+  // looks at the first piece the frame is read in only (a strip of columns, a run of rows).
+  int HoldsUnitData(int32_t layers, bool guess = false);
   // Columns [c0, c1) of layer `layer` of the selected frame whole, column after column (each of
   // its stored rows in order), as 16-bit samples with the scale set; from tiles decoded here that
   // hold whole columns (FitsTiles::WholeColumns), or floats the library decodes where
@@ -140,6 +141,9 @@ private:
   // image: its frames are read by columns as well (ReadColumns16), a strip of whole tile columns
   // at a time, the library's tiles dropped after each.
   bool LibraryReadsColumns();
+  // Columns [c0, c1) of layer `layer` of the current HDU as the library decodes them, row after
+  // row, undefined values as NaN; its tiles dropped after. False with st set when a read failed.
+  template <class V> bool ReadLibraryColumns(int64_t layer, int32_t c0, int32_t c1, V *rows, int &st);
   // Columns a strip of a frame read by columns holds: a few megabytes of values.
   int32_t ColumnStrip() const;
   // What ReadFrame decides and meets along its steps.

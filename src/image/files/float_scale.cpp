@@ -13,6 +13,7 @@ UnitRangeCount::UnitRangeCount(int64_t total, double scale, double zero)
 }
 
 template <class V> void UnitRangeCount::Take(const V *values, size_t n) {
+  taken_ += static_cast<int64_t>(n);
   if (!judged_)
     return;
   // The bound in the values' own type: a float compared with it as with its double.

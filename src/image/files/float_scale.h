@@ -28,16 +28,21 @@ public:
   // `total`: the values of the frame (all its layers read).
   UnitRangeCount(int64_t total, double scale = 1, double zero = 0);
   template <class V> void Take(const V *values, size_t n);
-  void TakeOne(double value) { high_ += value * scale_ + zero_ >= kUnitBelow ? 1 : 0; }
+  void TakeOne(double value) {
+    high_ += value * scale_ + zero_ >= kUnitBelow ? 1 : 0;
+    ++taken_;
+  }
   // Already more than one in kUnitShare high: a frame of values, whatever follows.
   bool Values() const { return high_ * kUnitShare > total_; }
   // Once every value was taken: a frame of 0..1 data.
   bool Unit() const { return !Values(); }
   // A scale that makes no finite values: nothing can be judged, the frame is read as its values.
   bool Judged() const { return judged_; }
+  // Of the values taken so far, more than one in kUnitShare high: a guess from a part of a frame.
+  bool ValuesAmongTaken() const { return high_ * kUnitShare > taken_; }
 
 private:
-  int64_t total_, high_ = 0;
+  int64_t total_, high_ = 0, taken_ = 0;
   double scale_, zero_;
   bool judged_;
   bool above_ = true; // count values at or above threshold_ (a negative scale turns it)

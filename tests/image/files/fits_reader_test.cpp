@@ -794,6 +794,12 @@ void ExpectCompressedReadsAsPlain(const StoredFrame &frame,
     for (bool whole : {false, true}) {
       Reading r;
       ReadFrameOf(name, frame.how, whole, r);
+      // A lossy copy of 0..1 data at white holds values above it, which are clipped and said.
+      if (step > 0 && frame.scale > 1 && r.it.HasMessage() && !expected.it.HasMessage()) {
+        EXPECT_NE(std::string(r.it.error.text).find("Überlauf"), std::string::npos) << what;
+        r.it.error.Assign("");
+        r.it.severity = 0;
+      }
       EXPECT_TRUE(SameReading(r, expected, tolerance, frame.how.options & DsRawSigned16))
           << what << (whole ? ", whole" : "");
     }
@@ -1400,6 +1406,9 @@ TEST(FitsReader, FramesJudgedByTheirValuesReadAsThePlainFile) {
   const long long lastRow = (kCh - 1) * kCw, n = kCw * kCh;
   // More than 1 in 100 high, all in the last rows: read as values.
   const auto highAtTheEnd = [&](long long k) { return k >= n - n / 99 ? 300.0 : unit(k); };
+  // Fewer than 1 in 100 high, all in the first rows: 0..1 data, though the rows read first say
+  // otherwise.
+  const auto highAtTheStart = [&](long long k) { return k < n / 101 ? 300.0 : unit(k); };
   const auto flat = [](long long k) { return 1 + 0.009 * ((k * 7919 % 1000) / 1000.0 - 0.5); };
   const std::vector<Compression> compressions = {
       {"GZIP_1 lossless", GZIP_1, 0, 1, true},
@@ -1419,6 +1428,8 @@ TEST(FitsReader, FramesJudgedByTheirValuesReadAsThePlainFile) {
                          top},
              StoredFrame{"7 in the first row", {-32, {kCw, kCh}}, withAt(9, 7), how, top},
              StoredFrame{"values high in the last rows", {-32, {kCw, kCh}}, highAtTheEnd, how},
+             StoredFrame{"a few high in the first rows", {-32, {kCw, kCh}}, highAtTheStart, how,
+                         top},
              StoredFrame{"a flat centred on 1", {-32, {kCw, kCh}}, flat, how, top},
          })
       ExpectCompressedReadsAsPlain(frame, compressions);
