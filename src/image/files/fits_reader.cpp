@@ -337,8 +337,12 @@ bool FitsReader::SizeIsPlausible() {
 }
 
 bool FitsReader::StreamsAreSound() {
-  return !OwnTiles() || tiles.CheckStreams(static_cast<int64_t>(frameInHdu) * layersPerFrame,
-                                           layersPerFrame) == TileRead::Done;
+  if (!OwnTiles())
+    return true;
+  const TileRead r =
+      tiles.CheckStreams(static_cast<int64_t>(frameInHdu) * layersPerFrame, layersPerFrame);
+  // A tile the library decodes: its tiles were all walked when it took them over.
+  return r == TileRead::Done || (r == TileRead::NotHandled && LeaveOwnTiles());
 }
 
 bool FitsReader::TilesAreSound() {
@@ -498,21 +502,30 @@ TileRead FitsReader::ReadColumns16(int32_t frameLayer, int32_t c0, int32_t c1, b
   int st = 0;
   if (Fits().setBscale(file, 1.0, 0.0, &st))
     return TileRead::Damaged;
-  const bool own = OwnTiles();
   const TileRead r = WithValueType(bitpix, [&](auto type) {
     using V = decltype(type);
-    try {
-      // The library's strip comes row after row, beside the values turned to columns.
-      scratch.resize((own ? n : 2 * n) * sizeof(V));
-    } catch (...) {
+    // The library's strip comes row after row, beside the values turned to columns.
+    const auto room = [&](size_t values) -> V * {
+      try {
+        scratch.resize(values * sizeof(V));
+      } catch (...) {
+        return nullptr;
+      }
+      return reinterpret_cast<V *>(scratch.data());
+    };
+    V *values = room(OwnTiles() ? n : 2 * n);
+    if (!values)
       return TileRead::Damaged;
-    }
-    V *values = reinterpret_cast<V *>(scratch.data());
-    if (own) {
-      if (const TileRead read = tiles.ReadColumnValues(layer, c0, c1, values);
-          read != TileRead::Done)
-        return read;
-    } else {
+    TileRead own =
+        OwnTiles() ? tiles.ReadColumnValues(layer, c0, c1, values) : TileRead::NotHandled;
+    // A tile this does not decode (one kept unquantised in 64-bit floats, say): the library takes
+    // the HDU over and reads this strip and the rest, as the reads of rows go on (ReadValueRun);
+    // the strips before it hold the same values whoever decoded them.
+    if (own == TileRead::NotHandled && OwnTiles() && (!LeaveOwnTiles() || !(values = room(2 * n))))
+      own = TileRead::Damaged;
+    if (own == TileRead::Damaged)
+      return own;
+    if (own == TileRead::NotHandled) {
       V *rows = values + n;
       if (!ReadLibraryColumns(layer, c0, c1, rows, st))
         return TileRead::Damaged;

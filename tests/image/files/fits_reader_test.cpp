@@ -1994,3 +1994,90 @@ TEST(FitsReader, TilesOfOneColumnAreEachReadOnce) {
     return ReadFrameOf(name, {}, false, r) && r.it.array && LargestWord(r) > 65000;
   });
 }
+
+namespace {
+
+// The compressed frame `name` reads as its plain file, words apart by at most `tolerance`: without
+// settings (by columns where its tiles hold whole columns), whole (a window's list of bad pixels)
+// and with a window's settings.
+void ExpectReadsAsThePlainFile(const std::string &name, const std::string &plain, int tolerance) {
+  const DecodeSettings settings;
+  for (const int how : {0, 1, 2}) {
+    Reading got(true, how == 2 ? &settings : nullptr),
+        expected(true, how == 2 ? &settings : nullptr);
+    ReadFrameOf(plain, {}, how == 1, expected);
+    ReadFrameOf(name, {}, how == 1, got);
+    EXPECT_TRUE(SameReading(got, expected, tolerance, false)) << name << ", read " << how;
+  }
+}
+
+} // namespace
+
+TEST(FitsReader, UnquantisedDoubleTilesOfWholeColumnsReadAsThePlainFile) {
+  // astropy keeps the tiles of a 64-bit float frame it cannot quantise (constant or smooth ones)
+  // whole, as doubles, in the gzip column: tiles the reader's decoding leaves to the library. In
+  // tiles of whole columns (as high as the frame or higher, narrower than it) such frames were
+  // refused; described and read by columns, in bands and whole, they read as the plain file.
+  if (RunQuiet("/usr/bin/python3 -c 'import astropy.io.fits'") != 0)
+    GTEST_SKIP() << "no astropy";
+  const std::string folder = TempPath("astropy_double_columns"), script = folder + ".py";
+  std::filesystem::create_directories(folder);
+  // Tile sizes in the order of the header's axes.
+  std::ofstream(script) << R"(import sys
+import numpy as np
+from astropy.io import fits
+y, x = np.mgrid[0:103, 0:157]
+frames = {'constant': np.full((103, 157), 1234.5), 'smooth': 100.0 + x * 0.5 + y * 0.25,
+          'unit': (x + y) / 260.0}
+for name, data in frames.items():
+    fits.PrimaryHDU(data).writeto('%s/%s.fits' % (sys.argv[1], name))
+    for kind in ['GZIP_1', 'GZIP_2', 'HCOMPRESS_1']:
+        for tiles in [[40, 103], [103, 157], [100, 1000]]:
+            hdu = fits.CompImageHDU(data, compression_type=kind, tile_size=tiles)
+            fits.HDUList([fits.PrimaryHDU(), hdu]).writeto('%s/%s_%s_%dx%d.fits.fz' % (
+                sys.argv[1], name, kind, tiles[0], tiles[1]))
+)";
+  ASSERT_EQ(RunQuiet("/usr/bin/python3 " + script + " " + folder), 0);
+  int files = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().string();
+    if (entry.path().extension() != ".fz")
+      continue;
+    ++files;
+    const std::string frame = entry.path().filename().string();
+    const std::string plain = folder + "/" + frame.substr(0, frame.find('_')) + ".fits";
+    ASSERT_EQ(QuantisationStep(name), 0) << name;
+    ImageFileIter info(nullptr, nullptr);
+    EXPECT_TRUE(ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY)) << name;
+    ExpectReadsAsThePlainFile(name, plain, 0);
+  }
+  EXPECT_EQ(files, 27);
+}
+
+TEST(FitsReader, ATileOnlyTheLibraryDecodesIsReadByItFromAnyRoad) {
+  // A 64-bit float light with a dead and a saturated column: fpack keeps the tiles of those columns
+  // unquantised, doubles the reader's decoding leaves to the library, beside quantised ones it
+  // decodes itself. In tiles of a column (read by columns, and whole), of a column's half (read in
+  // bands) and of three columns, the frame reads as the plain file within the quantisation step.
+  if (!HaveTool("fpack"))
+    GTEST_SKIP() << "no fpack";
+  const auto light = [](long long k) {
+    const long long x = k % kCw;
+    return x == 123 ? 0.0 : x == 7 ? 65535.0 : 2000 + Sky(k) * 0.1 + (k * 7919 % 61);
+  };
+  const std::string plain = TempPath("light_f64.fits");
+  WriteFitsFile(plain, {.bitpix = -64, .axes = {kCw, kCh}}, [&](long long k) {
+    const double v = light(k);
+    return v == v ? v : 0.0;
+  });
+  for (const char *tiles : {"-g -t 1,300", "-g -t 1,150", "-g2 -t 3,300"}) {
+    SCOPED_TRACE(tiles);
+    const std::string name = TempPath("light_f64.fits.fz");
+    ASSERT_EQ(RunQuiet(std::string("fpack ") + tiles + " -O " + name + " " + plain), 0);
+    const double step = QuantisationStep(name);
+    ASSERT_GT(step, 0) << tiles;
+    ImageFileIter info(nullptr, nullptr);
+    EXPECT_TRUE(ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY)) << tiles;
+    ExpectReadsAsThePlainFile(name, plain, static_cast<int>(std::ceil(step)) + 1);
+  }
+}
