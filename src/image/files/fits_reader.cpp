@@ -5,7 +5,6 @@
 
 #include "base/array/large_buffer.h"
 #include "image/decode/mosaic_decode.h"
-#include "image/files/fits_float_range.h"
 #include "image/files/fits_keys.h"
 #include "image/files/fits_size_limits.h"
 #include "image/files/fits_tile_check.h"
@@ -485,8 +484,7 @@ bool FitsReader::FrameDataComplete() {
 }
 
 TileRead FitsReader::ReadColumns16(int32_t frameLayer, int32_t c0, int32_t c1, bool signedSamples,
-                                   uint16_t *out, bool &overflow, LargeVector<uint8_t> &scratch,
-                                   SmallRangeStrips *range, double *bound) {
+                                   uint16_t *out, bool &overflow, LargeVector<uint8_t> &scratch) {
   overflow = false;
   const int64_t layer = static_cast<int64_t>(frameInHdu) * layersPerFrame + frameLayer;
   const size_t n = static_cast<size_t>(c1 - c0) * static_cast<size_t>(height);
@@ -534,12 +532,6 @@ TileRead FitsReader::ReadColumns16(int32_t frameLayer, int32_t c0, int32_t c1, b
         for (int64_t k = 0; k < columns; ++k)
           values[k * height + y] = rows[y * columns + k];
     }
-    if (range) {
-      double at = 0;
-      if (range->Take(values, n, out, at) && bound)
-        *bound = at;
-      return TileRead::Done;
-    }
     overflow = signedSamples
                    ? ValuesToSamples(values, n, scale, zero, reinterpret_cast<int16_t *>(out))
                    : ValuesToSamples(values, n, scale, zero, out);
@@ -569,87 +561,62 @@ int32_t FitsReader::ColumnStrip() const {
       std::min<int64_t>(width, std::max<int64_t>(1, columns / tileColumns) * tileColumns));
 }
 
-double FitsReader::LayerLargest(LONGLONG layer) {
+int FitsReader::HoldsUnitData(int32_t layers) {
   // The file's own scale, applied here: the library scales the unquantised tiles of a quantised
   // image by 1 whatever scale is set.
   const double scale = FitsKeyValue(file, "BSCALE", 1.0), zero = FitsKeyValue(file, "BZERO", 0.0);
+  const int64_t size = static_cast<int64_t>(width) * height;
+  UnitRangeCount count(size * layers, scale, zero);
   int st = 0;
-  if (!std::isfinite(scale) || scale == 0 || !std::isfinite(zero) ||
-      Fits().setBscale(file, 1.0, 0.0, &st))
-    return std::numeric_limits<double>::quiet_NaN();
-  LargestValue largest(scale, zero);
-  const bool read = WithValueType(bitpix, [&](auto type) {
-    using V = decltype(type);
-    return ForEachValuePiece<V>(
-        layer, 0, height, st,
-        [&](const V *values, LONGLONG, LONGLONG rows, LONGLONG, LONGLONG columns) {
-          largest.Take(values, static_cast<size_t>(rows * columns));
-          return largest.Largest() < kFloatValuesFrom;
-        });
-  });
-  return read ? largest.Largest() : std::numeric_limits<double>::quiet_NaN();
-}
-
-SmallRangeRead FitsReader::ReadSmallRange(bool byColumns, int32_t strip,
-                                          std::optional<SmallRangeSamples> &samples) {
-  const double scale = FitsKeyValue(file, "BSCALE", 1.0), zero = FitsKeyValue(file, "BZERO", 0.0);
-  int st = 0;
-  if (!std::isfinite(scale) || scale == 0 || !std::isfinite(zero))
-    return SmallRangeRead::Values;
+  if (!count.Judged())
+    return 0;
   if (Fits().setBscale(file, 1.0, 0.0, &st))
-    return SmallRangeRead::Failed;
-  const LONGLONG layer = frameInHdu, w = width, h = height;
-  samples.emplace(scale, zero);
-  if (!samples->Allocate(static_cast<size_t>(w) * static_cast<size_t>(h)))
-    return SmallRangeRead::NoMemory;
-  bool small = true;
-  const SmallRangeRead r = WithValueType(bitpix, [&](auto type) {
+    return -1;
+  const LONGLONG first = static_cast<LONGLONG>(frameInHdu) * layersPerFrame;
+  const std::optional<bool> read = WithValueType(bitpix, [&](auto type) -> std::optional<bool> {
     using V = decltype(type);
-    if (byColumns) {
-      // Strips of whole columns, each column's values after the last's, as they are decoded.
+    if (OwnTiles() && tiles.WholeColumns()) {
+      // Strips of whole columns, as the frame is read: by rows the whole layer would be decoded
+      // and kept at once.
+      const int32_t strip = ColumnStrip();
       LargeVector<V> values;
       try {
-        values.resize(static_cast<size_t>(strip) * static_cast<size_t>(h));
+        values.resize(static_cast<size_t>(strip) * static_cast<size_t>(height));
       } catch (...) {
-        return SmallRangeRead::NoMemory;
+        return false;
       }
-      for (LONGLONG c0 = 0; c0 < w && small; c0 += strip) {
-        const LONGLONG c1 = std::min(w, c0 + strip);
-        const TileRead read = tiles.ReadColumnValues(layer, static_cast<int32_t>(c0),
-                                                     static_cast<int32_t>(c1), values.data());
-        if (read == TileRead::NotHandled) {
-          // A tile the library decodes: the frame is read by rows instead.
-          if (!LeaveOwnTiles())
-            return SmallRangeRead::Failed;
-          byColumns = false;
-          break;
+      for (LONGLONG layer = first; layer < first + layers && !count.Values(); ++layer)
+        for (int32_t c0 = 0; c0 < width && !count.Values(); c0 += strip) {
+          const int32_t c1 = std::min(width, c0 + strip);
+          const TileRead r = tiles.ReadColumnValues(layer, c0, c1, values.data());
+          if (r == TileRead::NotHandled) // the library's tiles: read by rows below
+            return LeaveOwnTiles() ? std::optional<bool>() : false;
+          if (r != TileRead::Done)
+            return false;
+          count.Take(values.data(), static_cast<size_t>(c1 - c0) * static_cast<size_t>(height));
         }
-        if (read != TileRead::Done)
-          return SmallRangeRead::Failed;
-        small = samples->Take(values.data(), static_cast<size_t>((c1 - c0) * h),
-                              static_cast<size_t>(c0 * h));
-      }
-      if (byColumns)
-        return SmallRangeRead::ByColumns;
+      return true;
     }
-    const bool read = ForEachValuePiece<V>(
-        layer, 0, h, st,
-        [&](const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
-          for (LONGLONG r = 0; r < rows && small; r += columns == w ? rows : 1)
-            small = samples->Take(values + r * columns,
-                                  static_cast<size_t>(columns == w ? rows * w : columns),
-                                  static_cast<size_t>((row + r) * w + column));
-          return small;
-        });
-    return read ? SmallRangeRead::ByRows : SmallRangeRead::Failed;
+    return std::optional<bool>();
   });
-  if (r == SmallRangeRead::Failed || r == SmallRangeRead::NoMemory)
-    return r;
-  if (!small) {
-    samples.reset();
-    return SmallRangeRead::Values;
-  }
-  return r;
+  if (read)
+    return !*read ? -1 : count.Unit() ? 1 : 0;
+  count = UnitRangeCount(size * layers, scale, zero);
+  const bool rowsRead = WithValueType(bitpix, [&](auto type) {
+    using V = decltype(type);
+    for (LONGLONG layer = first; layer < first + layers && !count.Values(); ++layer)
+      if (!ForEachValuePiece<V>(layer, 0, height, st,
+                                [&](const V *values, LONGLONG, LONGLONG rows, LONGLONG,
+                                    LONGLONG columns) {
+                                  count.Take(values, static_cast<size_t>(rows * columns));
+                                  return !count.Values();
+                                }))
+        return false;
+    return true;
+  });
+  if (!rowsRead)
+    return -1;
+  return count.Unit() ? 1 : 0;
 }
 
 template <class T>
