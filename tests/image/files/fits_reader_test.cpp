@@ -545,19 +545,6 @@ std::vector<short> StoredSamples(long n, bool negatives) {
   return out;
 }
 
-bool SameImage(const Arry &a, const Arry &b) {
-  if (a.Type() != b.Type() || a.DimSize(0) != b.DimSize(0) || a.DimSize(1) != b.DimSize(1))
-    return false;
-  Arr2DIter ia, ib;
-  ia.Init(&a);
-  ib.Init(&b);
-  for (int y = 0; y < static_cast<int>(a.DimSize(1)); ++y)
-    for (int x = 0; x < static_cast<int>(a.DimSize(0)); ++x)
-      if (std::memcmp(ia.Seek(x, y), ib.Seek(x, y), a.ElementSize()) != 0)
-        return false;
-  return true;
-}
-
 } // namespace
 
 TEST(FitsReader, StoredSamplesConvertAsTheLibraryDoes) {
@@ -1713,55 +1700,6 @@ TEST(FitsReader, QuantisedFloatTilesReadAsTheFloatsTheyHold) {
     EXPECT_EQ(differing, 0) << (whole ? "whole" : "in bands");
   }
 }
-
-namespace {
-
-// The files of a test whose checks run in limited children, each child running the test again up
-// to its check: written once, by the test itself, and found by its children where the environment
-// says. Removed at the end of the test.
-class FilesWrittenOnce {
-public:
-  FilesWrittenOnce()
-      : written_(std::getenv(kFolder) != nullptr),
-        folder_(written_ ? std::getenv(kFolder) : TempPath("written_once")) {
-    if (!written_) {
-      std::filesystem::create_directories(folder_);
-      setenv(kFolder, folder_.c_str(), 1);
-    }
-  }
-  ~FilesWrittenOnce() {
-    if (written_)
-      return;
-    unsetenv(kFolder);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::string Path(const std::string &name) const { return folder_ + "/" + name; }
-
-  // WriteFitsFile in a process of its own, so that the writing leaves the reading's peak
-  // unraised; nothing where the test's own run has written the file. The library's compressor
-  // takes and frees its state for each tile: the writer keeps what it freed, as giving it back
-  // to the system for every tile took most of a large frame's seconds.
-  template <class V> bool Write(const std::string &path, const FitsSpec &spec, V values) const {
-    if (written_)
-      return true;
-    const pid_t writer = fork();
-    if (writer == 0) {
-      mallopt(M_TRIM_THRESHOLD, 1 << 30);
-      WriteFitsFile(path, spec, values);
-      std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = -1;
-    return writer > 0 && waitpid(writer, &status, 0) == writer && status == 0;
-  }
-
-private:
-  static constexpr const char *kFolder = "ORV_TEST_FILES_WRITTEN_ONCE";
-  bool written_;
-  std::string folder_;
-};
-
-} // namespace
 
 TEST(FitsReader, TilesOfOneColumnAreReadWithinABoundOfMemory) {
   // Tiles a column wide and the frame high made the run of values read the whole frame, as
