@@ -538,8 +538,9 @@ void ExpectLikeWordStack(const BitmapView *floats, const BitmapView *words, int 
     for (const Box &b : boxes) {
       const double mf = BoxMedian(f, b.x, b.y, b.w, b.h, c), mw = BoxMedian(w, b.x, b.y, b.w, b.h, c);
       EXPECT_NEAR(mf, mw, std::max(absolute, relative * mw)) << b.where << ", word " << c;
-      if (b.w == kBox && b.h == kBox)
+      if (b.w == kBox && b.h == kBox) {
         EXPECT_NEAR(mf / centre, 1.0, 0.01) << b.where << ", word " << c;
+      }
     }
   }
 }
