@@ -1751,7 +1751,8 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
   // Tiles of a column read with an image window's settings (the photosites levelled by their
   // colour) kept their whole layer, and so did those of colour layers (which a plain file's read
   // takes a layer of samples for, 20 MB: the strips take none); a frame of 0..1 had its samples
-  // read whole before the picture was made, 20 MB, Rice tiles of a column too (the library's).
+  // read whole before the picture was made, 20 MB, Rice tiles of a column too (the library's), and
+  // tiles of rows as well.
   const long w = 4000, h = 2500;
   struct Case {
     const char *what;
@@ -1822,6 +1823,18 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
        true},
       {"Rice quantised float of 0..1, tiles of a column, a window's settings",
        {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
+       false,
+       0,
+       true,
+       true},
+      // Frames of 0..1 in tiles of rows had their samples kept whole for a scale found at the end.
+      {"Rice quantised float of 0..1, tiles of a row",
+       {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {w, 1}},
+       false,
+       0,
+       true},
+      {"gzip lossless float of 0..1, tiles of 16 rows, a window's settings",
+       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_2, .tile = {w, 16}, .lossless = true},
        false,
        0,
        true,
