@@ -264,7 +264,9 @@ bool BitmapView::SumMasterFrames(MasterRun &run) {
   request.rawDark = run.darkPerFrame ? &dark_ : nullptr;
   request.settings = settingsInUse_;
   request.fitsFlip = d.rawResult ? 0 : static_cast<uint8_t>(FitsFlipSetting());
-  request.flatFrames = run.IsFlat();
+  // Flats of 0..1 data keep room above 1 where nothing else is taken from them; a dark subtracted
+  // from them was read at the scale of lights, and so they are too (raw flats do not exceed 1).
+  request.flatFrames = run.IsFlat() && !d.subtractDark;
   CorrProgressDialog job(this, request);
   const int result = job.RunModal();
   run.teff = job.MeanTemperature();

@@ -57,6 +57,11 @@ protected:
         [](int i) { return i % 2 ? 26.0 : 20.0; });
   }
 
+  // A dark made of `darks`, then a flat of `flats` with that dark taken from it: the mean flat
+  // 3150 + 2x less the dark 1045 + x.
+  void ExpectFlatLessTheDark(const mastertest::Scratch &s, const std::vector<std::string> &darks,
+                             const std::vector<std::string> &flats);
+
   static uint16_t Word(const Arry &a, int x, int y, int c) {
     Arr2DIter it;
     it.Init(const_cast<Arry *>(&a));
@@ -151,12 +156,9 @@ TEST_F(MasterComputationTest, DarkFromChosenFilesWithMeanTemperature) {
     EXPECT_EQ(Word(loaded.image, x, 2, 0), Word(dark.image, x, 2, 0)) << x;
 }
 
-TEST_F(MasterComputationTest, FlatFromChosenFilesLessTheDark) {
-  mastertest::Scratch s;
-  const auto darks = Darks(s);
-  const auto flats = mastertest::WriteFrames(
-      s, "flat", 4, kW, kH, [](int i, int x, int) { return uint16_t(3000 + 100 * i + 2 * x); },
-      [](int) { return -300.0; });
+void MasterComputationTest::ExpectFlatLessTheDark(const mastertest::Scratch &s,
+                                                  const std::vector<std::string> &darks,
+                                                  const std::vector<std::string> &flats) {
   BitmapView *v = Window();
   ASSERT_NE(v, nullptr);
   uitest::Prompts prompts;
@@ -194,6 +196,28 @@ TEST_F(MasterComputationTest, FlatFromChosenFilesLessTheDark) {
   for (int x = 0; x < kW; ++x)
     EXPECT_EQ(Word(flat.image, x, 3, 1), 2105 + x) << x;
   EXPECT_TRUE(v->OwnSettings().options & DsOptApplyFlat);
+}
+
+TEST_F(MasterComputationTest, FlatFromChosenFilesLessTheDark) {
+  mastertest::Scratch s;
+  const auto darks = Darks(s);
+  const auto flats = mastertest::WriteFrames(
+      s, "flat", 4, kW, kH, [](int i, int x, int) { return uint16_t(3000 + 100 * i + 2 * x); },
+      [](int) { return -300.0; });
+  ExpectFlatLessTheDark(s, darks, flats);
+}
+
+TEST_F(MasterComputationTest, FloatFlatsOfZeroToOneLessTheirDarkShareItsScale) {
+  // Raw flats of 0..1 data with a dark of 0..1 taken from them: both read at the scale of lights.
+  // Read with a flat's room above 1, the flats were at half the dark's scale.
+  mastertest::Scratch s;
+  const auto darks = mastertest::WriteFloatFrames(s, "dark", 10, kW, kH, [](int i, int x, int) {
+    return (1000 + 10 * i + x + 0.5) / 65534.0;
+  });
+  const auto flats = mastertest::WriteFloatFrames(s, "flat", 4, kW, kH, [](int i, int x, int) {
+    return (3000 + 100 * i + 2 * x + 0.5) / 65534.0;
+  });
+  ExpectFlatLessTheDark(s, darks, flats);
 }
 
 TEST_F(MasterComputationTest, FlatOfFewLevelsIsToldAsCorrectingNextToNothing) {

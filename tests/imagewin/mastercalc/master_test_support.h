@@ -47,6 +47,29 @@ inline bool WriteFitsLayers(const std::string &name, int w, int h, int layers,
   return status == 0;
 }
 
+// n grey float frames name0.fits ... with value(i, x, y), without a temperature.
+inline std::vector<std::string> WriteFloatFrames(const Scratch &s, const std::string &stem, int n,
+                                                 int w, int h,
+                                                 const std::function<double(int, int, int)> &value) {
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) {
+    names.push_back(stem + std::to_string(i) + ".fits");
+    fitsfile *f = nullptr;
+    int status = 0;
+    const std::string create = "!" + s.File(names.back());
+    fits_create_file(&f, create.c_str(), &status);
+    long axes[2] = {w, h};
+    fits_create_img(f, FLOAT_IMG, 2, axes, &status);
+    std::vector<float> pixels(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        pixels[static_cast<size_t>(y) * w + x] = static_cast<float>(value(i, x, y));
+    fits_write_img(f, TFLOAT, 1, static_cast<LONGLONG>(pixels.size()), pixels.data(), &status);
+    fits_close_file(f, &status);
+  }
+  return names;
+}
+
 // A w x h grey frame, value(x, y).
 inline bool WriteGreyFits(const std::string &name, int w, int h,
                           const std::function<uint16_t(int, int)> &value, double temperature) {
