@@ -75,9 +75,9 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     } else if (read && f->guessed) {
       // Read as values, samples of 2 or more tell the values that are; read as 0..1 data, samples
       // at the top bound them, and only where too many are there the values are counted.
-      const int unit = !f->unit                              ? (f->high * kUnitShare > f->count ? 0 : 1)
+      const int unit = !f->unit ? (f->high * kUnitShare > f->count ? 0 : 1)
                        : f->atTop * kUnitShare <= f->count ? 1
-                                                            : HoldsUnitData(1);
+                                                           : HoldsUnitData(1);
       if (unit < 0) {
         read = false;
         break;
@@ -147,8 +147,8 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
   if (f.judged) {
     int st = 0;
     f.guessed = !f.known && f.p == 1 && Fits().isCompressedImage(file, &st);
-    const int unit = f.known ? (*f.known ? 1 : 0)
-                             : HoldsUnitData(f.p == 2 ? 1 : std::min(f.p, 3), f.guessed);
+    const int unit =
+        f.known ? (*f.known ? 1 : 0) : HoldsUnitData(f.p == 2 ? 1 : std::min(f.p, 3), f.guessed);
     if (unit < 0) {
       it.SetError(kFitsReadError);
       status = status ? status : DATA_DECOMPRESSION_ERR;
@@ -192,9 +192,8 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
   }
   // An offset that lifts negative samples of a single layer has to be added while reading,
   // before the samples are clipped to 0; the decoding then must not add it again.
-  f.liftWhileReading =
-      f.p == 1 && !f.judged && !f.floating && bitpix <= 16 && !f.signedSamples &&
-      static_cast<int32_t>(f.O) < 0;
+  f.liftWhileReading = f.p == 1 && !f.judged && !f.floating && bitpix <= 16 && !f.signedSamples &&
+                       static_cast<int32_t>(f.O) < 0;
   if (f.liftWhileReading) {
     f.S = 1;
     f.T = Z - static_cast<int32_t>(f.O);
@@ -300,7 +299,8 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
                                           f.count, bytes.data(), overflow);
       if (!read)
         return false;
-      f.unitClipped = f.unitClipped || (f.unit && f.sixteen && AnyClippedHigh(samples.data(), f.count));
+      f.unitClipped =
+          f.unitClipped || (f.unit && f.sixteen && AnyClippedHigh(samples.data(), f.count));
     }
     // Of 0..1 data only values above white are told: negatives of calibration become 0 unsaid.
     if ((f.unit ? f.unitClipped : overflow) && !(f.options & DsRawNoOverflowReport))

@@ -595,8 +595,8 @@ int FitsReader::HoldsUnitData(int32_t layers, bool guess) {
     using V = decltype(type);
     if (guess && LibraryReadsColumns()) {
       // The first tile column: a strip of the library's would leave its tiles' memory behind.
-      const int32_t c1 = static_cast<int32_t>(
-          std::clamp<long>(file->Fptr->tilesize[0], 1, std::max(width, 1)));
+      const int32_t c1 =
+          static_cast<int32_t>(std::clamp<long>(file->Fptr->tilesize[0], 1, std::max(width, 1)));
       LargeVector<V> values;
       try {
         values.resize(static_cast<size_t>(c1) * static_cast<size_t>(height));
@@ -634,21 +634,19 @@ int FitsReader::HoldsUnitData(int32_t layers, bool guess) {
     }
     return std::optional<bool>();
   });
-  const auto verdict = [&] {
-    return (guess ? !count.ValuesAmongTaken() : count.Unit()) ? 1 : 0;
-  };
+  const auto verdict = [&] { return (guess ? !count.ValuesAmongTaken() : count.Unit()) ? 1 : 0; };
   if (read)
     return !*read ? -1 : verdict();
   count = UnitRangeCount(size * layers, scale, zero);
   const bool rowsRead = WithValueType(bitpix, [&](auto type) {
     using V = decltype(type);
     for (LONGLONG layer = first; layer < first + layers && !count.Values(); ++layer)
-      if (!ForEachValuePiece<V>(layer, 0, height, st,
-                                [&](const V *values, LONGLONG, LONGLONG rows, LONGLONG,
-                                    LONGLONG columns) {
-                                  count.Take(values, static_cast<size_t>(rows * columns));
-                                  return !guess && !count.Values();
-                                }))
+      if (!ForEachValuePiece<V>(
+              layer, 0, height, st,
+              [&](const V *values, LONGLONG, LONGLONG rows, LONGLONG, LONGLONG columns) {
+                count.Take(values, static_cast<size_t>(rows * columns));
+                return !guess && !count.Values();
+              }))
         return false;
       else if (guess)
         break;

@@ -5,8 +5,8 @@
 
 #include "image/decode/load_context.h"
 #include "image/files/fits_file_bytes.h"
-#include "image/files/float_scale.h"
 #include "image/files/fits_tiles.h"
+#include "image/files/float_scale.h"
 
 #include <cstdint>
 #include <optional>
@@ -143,7 +143,8 @@ private:
   bool LibraryReadsColumns();
   // Columns [c0, c1) of layer `layer` of the current HDU as the library decodes them, row after
   // row, undefined values as NaN; its tiles dropped after. False with st set when a read failed.
-  template <class V> bool ReadLibraryColumns(int64_t layer, int32_t c0, int32_t c1, V *rows, int &st);
+  template <class V>
+  bool ReadLibraryColumns(int64_t layer, int32_t c0, int32_t c1, V *rows, int &st);
   // Columns a strip of a frame read by columns holds: a few megabytes of values.
   int32_t ColumnStrip() const;
   // What ReadFrame decides and meets along its steps.

@@ -449,7 +449,8 @@ TEST(FitsReader, OverflowMessages) {
 
   const std::string floats = TempPath("float.fits");
   // One value of 600 above what 0..1 data hold: clipped, and said.
-  WriteFitsFile(floats, {-32, {20, 10, 3}, {}, {}}, [](long long k) { return k == 21 ? 2.0 : 0.5; });
+  WriteFitsFile(floats, {-32, {20, 10, 3}, {}, {}},
+                [](long long k) { return k == 21 ? 2.0 : 0.5; });
   ASSERT_EQ(reader.Open(floats.c_str()), 1);
   Reading f;
   reader.ReadFrame(0, true, f.it);
@@ -1159,9 +1160,8 @@ void ExpectCopiesReadAsZeroToOne(const CopiesOfFrames &sets, bool flat) {
     for (const char *copy : copies) {
       ASSERT_GT(WritersLoss(folder + plainName, folder + copy), 0) << copy;
       for (bool whole : {false, true})
-        EXPECT_TRUE(ExpectReadByTheRule(folder + copy,
-                                        std::string(copy) + (whole ? ", whole" : ""), 1, whole,
-                                        flat));
+        EXPECT_TRUE(ExpectReadByTheRule(folder + copy, std::string(copy) + (whole ? ", whole" : ""),
+                                        1, whole, flat));
     }
   }
 }
@@ -1173,7 +1173,9 @@ TEST(FitsReader, ColourFloatFramesAreJudgedAsGreyOnes) {
   // its mean keeps what lies above 1: it was clipped at 1); three layers in ADU read as their
   // values (they were all clipped to white).
   const long w = 20, h = 10;
-  const auto flat = [&](long long k) { return 0.7 + 0.6 * static_cast<double>(k % (w * h)) / (w * h); };
+  const auto flat = [&](long long k) {
+    return 0.7 + 0.6 * static_cast<double>(k % (w * h)) / (w * h);
+  };
   const auto adu = [&](long long k) { return 100.0 + static_cast<double>(k % 5000); };
   struct Case {
     const char *what;
@@ -1181,10 +1183,10 @@ TEST(FitsReader, ColourFloatFramesAreJudgedAsGreyOnes) {
     bool flat;
     double factor;
   };
-  for (const Case &c : {Case{"a flat of 0.7..1.3", flat, true, 32767},
-                        Case{"a picture of 0..1", [&](long long k) { return flat(k) / 1.3; }, false,
-                             65534},
-                        Case{"a light in ADU", adu, false, 1}}) {
+  for (const Case &c :
+       {Case{"a flat of 0.7..1.3", flat, true, 32767},
+        Case{"a picture of 0..1", [&](long long k) { return flat(k) / 1.3; }, false, 65534},
+        Case{"a light in ADU", adu, false, 1}}) {
     const std::string name = TempPath("colour_float.fits");
     WriteFitsFile(name, {-32, {w, h, 3}, {}, {}}, c.value);
     Reading r;
@@ -1248,9 +1250,9 @@ TEST(FitsReader, ZeroToOneFramesKeepTheFilesScale) {
     int bitpix;
     double scale, zero;
   };
-  for (const Case c : {Case{-32, -1, 0}, Case{-32, 1e-30, 0}, Case{-32, 1, -0.5},
-                       Case{-32, 0.5, 0}, Case{-32, 1000, 0}, Case{16, 1 / 32000.0, 0},
-                       Case{16, 1 / 60000.0, 0.5}, Case{32, 1e-9, 0}}) {
+  for (const Case c : {Case{-32, -1, 0}, Case{-32, 1e-30, 0}, Case{-32, 1, -0.5}, Case{-32, 0.5, 0},
+                       Case{-32, 1000, 0}, Case{16, 1 / 32000.0, 0}, Case{16, 1 / 60000.0, 0.5},
+                       Case{32, 1e-9, 0}}) {
     const std::string what = "BITPIX " + std::to_string(c.bitpix) + ", BSCALE " +
                              std::to_string(c.scale) + ", BZERO " + std::to_string(c.zero);
     const std::string name = TempPath("scaled_unit.fits");
@@ -1330,8 +1332,9 @@ TEST(FitsReader, FloatFramesAreJudgedByWhereNearlyAllTheirValuesLie) {
   };
   const long long n = kUw * kUh; // 3 072 values: 30 may lie at 2 or above, 31 not
   const auto withHigh = [&](long long count, double v) {
-    return [=](long long k) { return k % (n / count) == 0 && k / (n / count) < count ? v
-                                                                                      : 0.5 + 0.4 * noise(k); };
+    return [=](long long k) {
+      return k % (n / count) == 0 && k / (n / count) < count ? v : 0.5 + 0.4 * noise(k);
+    };
   };
   const auto dark = [&](double low, double high) {
     return [=](long long k) { return low + (high - low) * (noise(k) + 0.5); };
@@ -1409,14 +1412,14 @@ TEST(FitsReader, FramesJudgedByTheirValuesReadAsThePlainFile) {
     const double top = asFlat ? 32767 : 65534;
     for (const StoredFrame &frame : {
              StoredFrame{"0..1", {-32, {kCw, kCh}}, unit, how, top},
-             StoredFrame{"1.3 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 7, 1.3), how,
-                         top},
-             StoredFrame{"7 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 300, 7), how,
-                         top},
+             StoredFrame{
+                 "1.3 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 7, 1.3), how, top},
+             StoredFrame{
+                 "7 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 300, 7), how, top},
              StoredFrame{"7 in the first row", {-32, {kCw, kCh}}, withAt(9, 7), how, top},
              StoredFrame{"values high in the last rows", {-32, {kCw, kCh}}, highAtTheEnd, how},
-             StoredFrame{"a few high in the first rows", {-32, {kCw, kCh}}, highAtTheStart, how,
-                         top},
+             StoredFrame{
+                 "a few high in the first rows", {-32, {kCw, kCh}}, highAtTheStart, how, top},
              StoredFrame{"a flat centred on 1", {-32, {kCw, kCh}}, flat, how, top},
          })
       ExpectCompressedReadsAsPlain(frame, compressions);

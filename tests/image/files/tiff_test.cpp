@@ -390,8 +390,9 @@ TEST(TiffReader, FloatFramesOfZeroToOneReadAtOneScale) {
     bool asFlat, said;
   };
   for (const uint16_t spp : {uint16_t{1}, uint16_t{3}})
-    for (const Case &c : {Case{"a flat", flat, true, false}, Case{"a flat as a picture", flat, false, true},
-                          Case{"a picture with one sample at 40", hot, false, true}}) {
+    for (const Case &c :
+         {Case{"a flat", flat, true, false}, Case{"a flat as a picture", flat, false, true},
+          Case{"a picture with one sample at 40", hot, false, true}}) {
       SCOPED_TRACE(std::string(c.what) + (spp == 3 ? ", colour" : ", grey"));
       const std::string name = TempPath("unit.tif");
       TiffSpec spec{w, h, spp, 32, SAMPLEFORMAT_IEEEFP};

@@ -211,9 +211,8 @@ TEST_F(MasterComputationTest, FloatFlatsOfZeroToOneLessTheirDarkShareItsScale) {
   // Raw flats of 0..1 data with a dark of 0..1 taken from them: both read at the scale of lights.
   // Read with a flat's room above 1, the flats were at half the dark's scale.
   mastertest::Scratch s;
-  const auto darks = mastertest::WriteFloatFrames(s, "dark", 10, kW, kH, [](int i, int x, int) {
-    return (1000 + 10 * i + x + 0.5) / 65534.0;
-  });
+  const auto darks = mastertest::WriteFloatFrames(
+      s, "dark", 10, kW, kH, [](int i, int x, int) { return (1000 + 10 * i + x + 0.5) / 65534.0; });
   const auto flats = mastertest::WriteFloatFrames(s, "flat", 4, kW, kH, [](int i, int x, int) {
     return (3000 + 100 * i + 2 * x + 0.5) / 65534.0;
   });
@@ -243,7 +242,9 @@ TEST_F(MasterComputationTest, FlatOfFewLevelsIsToldAsCorrectingNextToNothing) {
        "Flat-Dateien und ihre Werte prüfen."},
       {"vignetted", 1, vignetted, nullptr},
       {"colour, red of two levels", 3,
-       [&](int c, int x, int y) { return c == 0 ? uint16_t(3000 + 40 * (y % 2)) : vignetted(c, x, y); },
+       [&](int c, int x, int y) {
+         return c == 0 ? uint16_t(3000 + 40 * (y % 2)) : vignetted(c, x, y);
+       },
        "Das Master-Flat hat in Rot nur 2 verschiedene Werte und korrigiert diese Farbe kaum!"},
       {"colour with a shape", 3, vignetted, nullptr},
   };
@@ -253,8 +254,8 @@ TEST_F(MasterComputationTest, FlatOfFewLevelsIsToldAsCorrectingNextToNothing) {
     std::vector<std::string> flats;
     for (int i = 0; i < 3; ++i) {
       flats.push_back("flat" + std::to_string(i) + ".fits");
-      ASSERT_TRUE(mastertest::WriteFitsLayers(s.File(flats.back()), kW, kH, c.layers, c.value,
-                                              -300.0));
+      ASSERT_TRUE(
+          mastertest::WriteFitsLayers(s.File(flats.back()), kW, kH, c.layers, c.value, -300.0));
     }
     BitmapView *v = Window();
     ASSERT_NE(v, nullptr);

@@ -1,6 +1,6 @@
 #pragma once
-// Frames for the master-computation tests: 16-bit grey (or colour) FITS files with a sensor temperature,
-// written with cfitsio into a scratch folder.
+// Frames for the master-computation tests: 16-bit grey (or colour) FITS files with a sensor
+// temperature, written with cfitsio into a scratch folder.
 
 #include <fitsio.h>
 
@@ -48,9 +48,9 @@ inline bool WriteFitsLayers(const std::string &name, int w, int h, int layers,
 }
 
 // n grey float frames name0.fits ... with value(i, x, y), without a temperature.
-inline std::vector<std::string> WriteFloatFrames(const Scratch &s, const std::string &stem, int n,
-                                                 int w, int h,
-                                                 const std::function<double(int, int, int)> &value) {
+inline std::vector<std::string>
+WriteFloatFrames(const Scratch &s, const std::string &stem, int n, int w, int h,
+                 const std::function<double(int, int, int)> &value) {
   std::vector<std::string> names;
   for (int i = 0; i < n; ++i) {
     names.push_back(stem + std::to_string(i) + ".fits");
