@@ -218,6 +218,44 @@ TEST_F(ImageFilesTest, ImageMagickFilesOpenWithTheirPixels) {
   }
 }
 
+// The report's depth line names floating-point samples (FITS BITPIX -32 and -64, TIFF sample
+// format 3) by their positive width, and only those: 32-bit integers are not.
+TEST_F(ImageFilesTest, ReportNamesFloatingPointSamples) {
+  if (!Have("convert"))
+    GTEST_SKIP() << "ImageMagick (convert) is not installed";
+  Scratch s;
+  const std::string floating = "-define quantum:format=floating-point ";
+  struct Case {
+    const char *name;
+    std::string options;
+    const char *depth; // after the channel count
+  } cases[] = {
+      {"float32.fits", "-colorspace gray " + floating + "-depth 32 ", " x 32 Bit (floating point)"},
+      {"float64.fits", "-colorspace gray " + floating + "-depth 64 ", " x 64 Bit (floating point)"},
+      {"rgb32f.tif", floating + "-depth 32 -compress zip ", " x 32 Bit (floating point)"},
+      {"rgb32.tif", "-depth 32 ", " x 32 Bit"},
+      {"grey16.fits", "-colorspace gray -depth 16 ", " x 16 Bit"},
+      {"rgb16.tif", "-depth 16 ", " x 16 Bit"},
+  };
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  for (const Case &c : cases) {
+    const std::string file = s.File(c.name);
+    ASSERT_TRUE(Shell(std::string("convert -size 7x5 xc: ") + kColours + " " + c.options + "'" +
+                      file + "'"))
+        << c.name;
+    ASSERT_TRUE(OpenThroughDialog(*v, file)) << c.name;
+    const std::string report = v->ImageReportText(true);
+    const std::string head = "Farbtiefe:   \t";
+    const size_t at = report.find(head);
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string line = report.substr(at, report.find('\r', at) - at);
+    ASSERT_GT(line.size(), head.size() + 1) << c.name;
+    EXPECT_TRUE(line[head.size()] == '1' || line[head.size()] == '3') << c.name << ": " << line;
+    EXPECT_EQ(line.substr(head.size() + 1), c.depth) << c.name;
+  }
+}
+
 TEST_F(ImageFilesTest, PictureSavesPassTheToolsAndMatchTheDisplay) {
   if (!Have("convert") || !Have("identify"))
     GTEST_SKIP() << "ImageMagick (convert, identify) is not installed";
