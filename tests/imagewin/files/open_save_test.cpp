@@ -168,6 +168,17 @@ protected:
       ADD_FAILURE() << "no open dialog \"Bilder auswählen\"";
     return shown;
   }
+  // A 7 x 5 picture written by ImageMagick with the options, opened as the user opens it.
+  bool ConvertAndOpen(BitmapView &v, const std::string &file, const std::string &options) {
+    return Shell(std::string("convert -size 7x5 xc: ") + kColours + " " + options + "'" + file +
+                 "'") &&
+           OpenThroughDialog(v, file);
+  }
+  // The report's "Farbtiefe" line, empty when it has none.
+  static std::string DepthLine(const std::string &report) {
+    const size_t at = report.find("Farbtiefe:   \t");
+    return at == std::string::npos ? "" : report.substr(at, report.find('\r', at) - at);
+  }
 };
 
 TEST_F(ImageFilesTest, ImageMagickFilesOpenWithTheirPixels) {
@@ -192,10 +203,7 @@ TEST_F(ImageFilesTest, ImageMagickFilesOpenWithTheirPixels) {
   ASSERT_NE(v, nullptr);
   for (const Case &c : cases) {
     const std::string file = s.File(c.name);
-    ASSERT_TRUE(Shell(std::string("convert -size 7x5 xc: ") + kColours + " " + c.options + "'" +
-                      file + "'"))
-        << c.name;
-    ASSERT_TRUE(OpenThroughDialog(*v, file)) << c.name;
+    ASSERT_TRUE(ConvertAndOpen(*v, file, c.options)) << c.name;
     EXPECT_EQ(v->List()->Size(), 1);
     EXPECT_EQ(v->List()->master, 0);
     const int worst = LargestDifference(*v, Reference(file), c.eightBit);
@@ -210,9 +218,8 @@ TEST_F(ImageFilesTest, ImageMagickFilesOpenWithTheirPixels) {
               std::string::npos)
         << report;
     EXPECT_NE(report.find("\r\nDatei-Pfad:\t" + s.dir.string()), std::string::npos) << report;
-    const size_t depthAt = report.find("Farbtiefe:   \t");
-    ASSERT_NE(depthAt, std::string::npos) << report;
-    const std::string depthLine = report.substr(depthAt, report.find('\r', depthAt) - depthAt);
+    const std::string depthLine = DepthLine(report);
+    ASSERT_FALSE(depthLine.empty()) << report;
     EXPECT_NE(depthLine.find(c.depth), std::string::npos) << depthLine;
     EXPECT_EQ(depthLine.find("Bayer"), std::string::npos) << depthLine;
   }
@@ -240,16 +247,9 @@ TEST_F(ImageFilesTest, ReportNamesFloatingPointSamples) {
   BitmapView *v = OpenEmpty();
   ASSERT_NE(v, nullptr);
   for (const Case &c : cases) {
-    const std::string file = s.File(c.name);
-    ASSERT_TRUE(Shell(std::string("convert -size 7x5 xc: ") + kColours + " " + c.options + "'" +
-                      file + "'"))
-        << c.name;
-    ASSERT_TRUE(OpenThroughDialog(*v, file)) << c.name;
-    const std::string report = v->ImageReportText(true);
+    ASSERT_TRUE(ConvertAndOpen(*v, s.File(c.name), c.options)) << c.name;
+    const std::string line = DepthLine(v->ImageReportText(true));
     const std::string head = "Farbtiefe:   \t";
-    const size_t at = report.find(head);
-    ASSERT_NE(at, std::string::npos) << report;
-    const std::string line = report.substr(at, report.find('\r', at) - at);
     ASSERT_GT(line.size(), head.size() + 1) << c.name;
     EXPECT_TRUE(line[head.size()] == '1' || line[head.size()] == '3') << c.name << ": " << line;
     EXPECT_EQ(line.substr(head.size() + 1), c.depth) << c.name;
