@@ -5,6 +5,9 @@ as a project (Strg+Shift+S, the full path typed); the project opened again (Strg
 a second start, named on the command line brings the panel back on its own: nobody presses the
 panel's toolbar button or its keys. The panel comes back where it was, to the pixel, both on the
 bare server and under a window manager (openbox, where installed) that frames it with a title bar.
+Under the window manager also the road of a panel opened by Strg+M in the active fit window and
+never moved: it lies where "Andocken an Fitfenster" puts it, and after the program is ended by
+Alt+F4 and started again, its project opened by Strg+Shift+O brings it back to the same pixel.
 
 Usage: fit_project_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
 ImageMagick's import is missing.
@@ -16,7 +19,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, alt_drag, click, client_geometry, command_window, end_box, fail, focus, key, run, start, start_wm, stop, visible, wait_file, wait_for, wait_gone, wait_started, xdo  # noqa: E402
+from xdriver import WAIT, alt_drag, click, client_geometry, command_window, end_box, end_by_keys, fail, focus, key, program_windows, run, start, start_wm, stop, visible, wait_file, wait_for, wait_gone, wait_popup, wait_started, xdo  # noqa: E402
 
 PANEL = "^Kurvenfit 1$"  # the parameter panel carries its fit window's number
 FIT = ('HANDLE FF = FIT(); FF.SETDATA(VECTOR(0, 1, 2, 3), VECTOR(4, 3, 1, 7)); '
@@ -33,6 +36,28 @@ def ask_file(main, keys, title, path):
     xdo("type", "--delay", "2", path)
     key("Return")
     wait_gone(title, "the file dialog did not take the name")
+
+
+def open_panel(main):
+    """Types the fit into the command window and shows its parameter panel; answers the panel."""
+    command_window(main)
+    xdo("type", "--delay", "2", FIT)
+    key("Return")
+    end_box("^Fit bereit$", "the typed fit did not run")
+    # The panel shows with its fit window active: a click into the fit window, which opens at the
+    # top left of the main window's client area.
+    left, top, _, _ = client_geometry(main)
+    click(left + 300, top + 350)
+    return wait_for(PANEL, "the fit's parameter panel did not show with its window")
+
+
+def wait_closed(window, why):
+    """Waits (bounded) until the window is no longer shown."""
+    end = time.monotonic() + WAIT
+    while window in program_windows():
+        if time.monotonic() > end:
+            fail(why)
+        time.sleep(0.05)
 
 
 def wait_new_panel(old, why):
@@ -78,15 +103,7 @@ def project_road(program, scratch, name, moved):
     app, log = start(program, scratch)
     try:
         main = wait_started()
-        command_window(main)
-        xdo("type", "--delay", "2", FIT)
-        key("Return")
-        end_box("^Fit bereit$", "the typed fit did not run")
-        # The panel shows with its fit window active: a click into the fit window, which opens
-        # at the top left of the main window's client area.
-        left, top, _, _ = client_geometry(main)
-        click(left + 300, top + 350)
-        panel = wait_for(PANEL, "the fit's parameter panel did not show with its window")
+        panel = open_panel(main)
         place = settled(panel)
         if moved:
             alt_drag(panel, 60, 40)
@@ -114,6 +131,49 @@ def project_road(program, scratch, name, moved):
         stop(app, log)
 
 
+def closed_road(program, scratch, name):
+    """The panel opened by its key in the active fit window, as a person opens it, and never
+    moved: it lies where docking puts it. Saved with its project, the program ended by Alt+F4 on
+    its main window, started again and the project opened by Strg+Shift+O, it is there again."""
+    project = os.path.join(scratch, "projekte", name)
+    os.makedirs(os.path.dirname(project), exist_ok=True)
+    app, log = start(program, scratch)
+    try:
+        main = wait_started()
+        command_window(main)
+        xdo("type", "--delay", "2", FIT.replace("VIEW(FF, -1, -1, 1)", "VIEW(FF, -1, -1)"))
+        key("Return")
+        end_box("^Fit bereit$", "the typed fit did not run")
+        left, top, _, _ = client_geometry(main)
+        click(left + 300, top + 350)
+        key("ctrl+m")
+        panel = wait_for(PANEL, "Strg+M in the fit window showed no parameter panel")
+        place = settled(panel)
+        # "Andocken an Fitfenster" from the panel's menu "Anzeige" moves a docked panel nowhere.
+        focus(panel)
+        before = program_windows()
+        key("alt")
+        key("a")
+        popup, _ = wait_popup(before, "Alt, then A, in the parameter panel")
+        key("a")
+        wait_closed(popup, "A did not choose \"Andocken an Fitfenster\"")
+        same_place(panel, place, "after \"Andocken an Fitfenster\" (it opened elsewhere)")
+        ask_file(main, "ctrl+shift+s", "^Projekt speichern", project)
+        wait_file(project, "the project was not saved")
+        end_by_keys(app, main)
+    finally:
+        stop(app, log)
+
+    app, log = start(program, scratch)
+    try:
+        main = wait_started()
+        ask_file(main, "ctrl+shift+o", "^Projekt öffnen", project)
+        panel = wait_new_panel(None, "the opened project left the fit's parameter panel hidden")
+        same_place(panel, place, "after Alt+F4 and a new start")
+    finally:
+        stop(app, log)
+
+
 def road(program, scratch):
     project_road(program, scratch, "fit.qpr", False)
     if shutil.which("openbox") and shutil.which("xprop") and shutil.which("xwininfo"):
@@ -121,6 +181,7 @@ def road(program, scratch):
         try:
             project_road(program, scratch, "fit_gerahmt.qpr", False)
             project_road(program, scratch, "fit_verschoben.qpr", True)
+            closed_road(program, scratch, "fit_beendet.qpr")
         finally:
             wm.terminate()
             wm.wait()

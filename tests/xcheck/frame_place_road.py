@@ -20,7 +20,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import WAIT, activate, alt_drag, client_geometry, fail, highlight_box, key, run, settings_dwords, start, start_wm, visible, wait_picture, xdo  # noqa: E402
+from xdriver import WAIT, activate, alt_drag, client_geometry, end_by_keys, fail, highlight_box, key, run, settings_dwords, start, start_wm, visible, wait_picture, xdo  # noqa: E402
 
 SCREEN = (1280, 1024)
 
@@ -97,16 +97,6 @@ def double_click(x, y):
 def unmaximise(window):
     double_click(*title_bar(window))
     return wait_geometry(window, lambda g: not maximised(g), "a double click on the title bar")
-
-
-def end_by_keys(app, window):
-    """Alt+F4 to the window (the window manager's close), then the program's end."""
-    activate(window)
-    key("alt+F4")
-    try:
-        app.wait(WAIT)
-    except subprocess.TimeoutExpired:
-        fail("Alt+F4 did not end the program")
 
 
 def one_run(program, scratch, act=None, shown=maximised):

@@ -165,6 +165,16 @@ def activate(window):
     xdo("windowactivate", "--sync", window)
 
 
+def end_by_keys(app, window):
+    """Alt+F4 to the window (the window manager's close), then the program's end."""
+    activate(window)
+    key("alt+F4")
+    try:
+        app.wait(WAIT)
+    except subprocess.TimeoutExpired:
+        fail("Alt+F4 did not end the program")
+
+
 def alt_drag(window, dx, dy):
     """Alt and the left button dragged from the middle of the window: the window manager moves
     the window by (dx, dy)."""

@@ -46,15 +46,17 @@ void FitFrame::OpenParameterDialog(bool showModelCurve, bool restoring) {
     return;
   }
   FitDialog &d = *parameterDialog_;
-  d.Show(IsActive() ? SW_SHOWNA : SW_HIDE);
-  if (restoring)
-    return;
-  if (d.Flags() & kFitDlgReopen) {
+  // Placed before it is shown: a window that the window manager has not framed yet would be
+  // moved by its client area, and its frame would lie a title bar higher than the offset says.
+  if (restoring) {
+    d.Place(true);
+  } else if (d.Flags() & kFitDlgReopen) {
     d.Place(true);
     d.SetFlags(d.Flags() & ~kFitDlgReopen);
   } else if (!(d.Flags() & kFitDlgMoving)) {
     d.Dock();
   }
+  d.Show(IsActive() ? SW_SHOWNA : SW_HIDE);
 }
 
 void FitFrame::CloseParameterDialog() {

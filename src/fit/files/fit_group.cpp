@@ -361,8 +361,6 @@ const char *FitFrame::ReadFit(xdfile &file, int32_t mode) {
       parameterDialog_ = new FitDialog(*this);
     parameterDialog_->RestoreState(r.dialogState, r.dialogOffset);
     OpenParameterDialog(false, true);
-    if (!IsMinimized() && ParameterDialogOpen())
-      parameterDialog_->Place(true);
   }
   // An open range dialog comes back where it was.
   if ((flags & kDataTaken) && (mode & kFitReadRestoreWindow) &&

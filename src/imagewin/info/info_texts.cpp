@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -578,8 +579,10 @@ std::string BitmapView::ImageReportText(bool copy) {
         r += "Palette";
       else
         Appendf(r, "%d", bayer ? std::min(fileChannels_ * 3, 3) : fileChannels_);
-      Appendf(r, " x %d Bit", fileBits_);
-      if (fileBits_ >= 32)
+      // The readers give floating-point samples a negative width (FITS BITPIX, TIFF sample
+      // format 3).
+      Appendf(r, " x %d Bit", std::abs(fileBits_));
+      if (fileBits_ < 0)
         r += " (floating point)";
     } else {
       Appendf(r, "%d Bit", (s.decodeMode & DsModeMask) == 1 ? 16 : 8);

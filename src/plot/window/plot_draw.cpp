@@ -1,11 +1,12 @@
 // One drawing routine for every device a plot goes to (screen, printer page, metafile), the
 // printout with its paper-format check, and the export as a vector picture (SVG) into a file or
-// onto the clipboard.
+// onto the clipboard, or as a bitmap (PNG) into a file.
 
 #include "plot/window/plot_window.h"
 
 #include "app/print/app_printer.h"
 #include "base/datafile/data_file_error.h"
+#include "base/datafile/file_names.h"
 #include "diagram/diagram.h"
 #include "platform/clipboard.h"
 #include "platform/dc.h"
@@ -38,6 +39,9 @@ constexpr char kPaperQuestion[] =
     "skaliert werden?";
 constexpr char kCannotDelete[] = "Kann Datei nicht löschen!";
 constexpr char kCannotCreate[] = "Kann Metafile nicht erstellen";
+constexpr char kNoBitmap[] = "Für eine Bitmap dieser Größe fehlt der Speicher!";
+// What a diagram's file can be: the drawing, or a bitmap of it.
+const char *const kPictureExtensions[] = {"svg", "png", nullptr};
 constexpr double kPaperTolerance = 12.0; // millimetres
 constexpr int kUnitsLimit = 32767;
 // The most pixels a bitmap of the plot gets (an A4 page at the high resolution would have 623
@@ -350,7 +354,18 @@ bool PlotWindow::ExportMetafile(int mode) {
     if (!metafileName_.AskSave("Grafik speichern in Windows Metafile"))
       return false;
     path = metafileName_.Text();
+    // The file is what its name says: the drawing, or a bitmap of it.
+    const char *ext = GetFileExt(path.c_str());
+    if (*ext && !HasExtensionIn(path.c_str(), kPictureExtensions)) {
+      const std::string text = std::string("Dateien vom Typ \"") + ext +
+                               "\" kann das Programm "
+                               "nicht schreiben: Grafiken werden als SVG (*.svg) oder PNG (*.png) "
+                               "gespeichert!";
+      FileErrorBox(this, path.c_str(), text.c_str(), "Fehler:", 0);
+      return false;
+    }
   }
+  const bool pngFile = toFile && HasExtension(path.c_str(), "png");
   const double w = PageWidth(), h = PageHeight();
   const int ux = std::min(MetafileUnits(w, fine), MetafileUnits(h, fine));
   auto record = [&](Size size) {
@@ -365,10 +380,11 @@ bool PlotWindow::ExportMetafile(int mode) {
   picture.SetDescription("Diagramm", "Orvalis");
   // Programs that paste pictures rather than drawings get the plot as a bitmap beside it: as
   // large as the window shows the page (at the screen's density without a window), or at the
-  // high resolution, a large page there in its proportions at fewer pixels.
+  // high resolution, a large page there in its proportions at fewer pixels. A PNG file has the
+  // drawing's size.
   Bytes png;
-  if (!toFile) {
-    Size size = fine ? frame : ShownPageSize();
+  if (!toFile || pngFile) {
+    Size size = fine || pngFile ? frame : ShownPageSize();
     if (size.cx < 1 || size.cy < 1) {
       const double perMm = MemoryDC({1, 1}).GetDeviceCaps(LOGPIXELSX) / 25.4;
       size = {static_cast<int>(w * perMm + 0.5), static_cast<int>(h * perMm + 0.5)};
@@ -390,25 +406,29 @@ bool PlotWindow::ExportMetafile(int mode) {
   if (toFile) {
     // The old file is replaced only once the new one is complete.
     SafeFile file;
-    const std::string svg = picture.ToSvg();
+    const std::string svg = pngFile ? std::string() : picture.ToSvg();
+    const char *bytes = pngFile ? reinterpret_cast<const char *>(png.data()) : svg.data();
+    const size_t size = pngFile ? png.size() : svg.size();
     const bool existed = ::access(path.c_str(), F_OK) == 0;
     int fd = -1;
-    const int begun = file.Begin(path);
-    if (begun == kSafeFolderNotWritable) {
+    int begun = 0;
+    if (size == 0) {
+      error = kNoBitmap;
+    } else if ((begun = file.Begin(path)) == kSafeFolderNotWritable) {
       error = DataFileErrorText(begun);
     } else if (begun != 0 || (fd = file.Create()) < 0) {
       error = existed ? kCannotDelete : kCannotCreate;
     } else {
       size_t done = 0;
-      while (done < svg.size()) {
-        const ssize_t n = ::write(fd, svg.data() + done, svg.size() - done);
+      while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
         if (n < 0 && errno == EINTR)
           continue;
         if (n <= 0)
           break;
         done += static_cast<size_t>(n);
       }
-      if (done != svg.size())
+      if (done != size)
         error = kCannotCreate;
       else if (file.Commit() != 0)
         error = file.ReplaceFailed() ? kCannotDelete : kCannotCreate;

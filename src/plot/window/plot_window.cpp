@@ -41,7 +41,7 @@ constexpr char kLoadFilter[] =
     "Diagrammdateien (*.qgm)|*.qgm|Datensätze (*.xdf)|*.xdf|Textdateien (*.txt, *.asc, "
     "*.csv)|*.txt;*.asc;*.csv|Excel Arbeitsmappe (*.xls)|*.xls|Alle Dateien (*.*)|*.*|";
 constexpr char kMetafileFilter[] =
-    "Scalable Vector Graphics (*.svg)|*.svg|Alle Dateien   (*.*)|*.*|";
+    "Scalable Vector Graphics (*.svg)|*.svg|PNG-Bild (*.png)|*.png|Alle Dateien   (*.*)|*.*|";
 constexpr char kAbortPrintQuestion[] = "Laufenden Ausdruck abbrechen?";
 
 // The first n bytes of s, cut back to a character boundary.

@@ -168,6 +168,17 @@ protected:
       ADD_FAILURE() << "no open dialog \"Bilder auswählen\"";
     return shown;
   }
+  // A 7 x 5 picture written by ImageMagick with the options, opened as the user opens it.
+  bool ConvertAndOpen(BitmapView &v, const std::string &file, const std::string &options) {
+    return Shell(std::string("convert -size 7x5 xc: ") + kColours + " " + options + "'" + file +
+                 "'") &&
+           OpenThroughDialog(v, file);
+  }
+  // The report's "Farbtiefe" line, empty when it has none.
+  static std::string DepthLine(const std::string &report) {
+    const size_t at = report.find("Farbtiefe:   \t");
+    return at == std::string::npos ? "" : report.substr(at, report.find('\r', at) - at);
+  }
 };
 
 TEST_F(ImageFilesTest, ImageMagickFilesOpenWithTheirPixels) {
@@ -192,10 +203,7 @@ TEST_F(ImageFilesTest, ImageMagickFilesOpenWithTheirPixels) {
   ASSERT_NE(v, nullptr);
   for (const Case &c : cases) {
     const std::string file = s.File(c.name);
-    ASSERT_TRUE(Shell(std::string("convert -size 7x5 xc: ") + kColours + " " + c.options + "'" +
-                      file + "'"))
-        << c.name;
-    ASSERT_TRUE(OpenThroughDialog(*v, file)) << c.name;
+    ASSERT_TRUE(ConvertAndOpen(*v, file, c.options)) << c.name;
     EXPECT_EQ(v->List()->Size(), 1);
     EXPECT_EQ(v->List()->master, 0);
     const int worst = LargestDifference(*v, Reference(file), c.eightBit);
@@ -210,11 +218,41 @@ TEST_F(ImageFilesTest, ImageMagickFilesOpenWithTheirPixels) {
               std::string::npos)
         << report;
     EXPECT_NE(report.find("\r\nDatei-Pfad:\t" + s.dir.string()), std::string::npos) << report;
-    const size_t depthAt = report.find("Farbtiefe:   \t");
-    ASSERT_NE(depthAt, std::string::npos) << report;
-    const std::string depthLine = report.substr(depthAt, report.find('\r', depthAt) - depthAt);
+    const std::string depthLine = DepthLine(report);
+    ASSERT_FALSE(depthLine.empty()) << report;
     EXPECT_NE(depthLine.find(c.depth), std::string::npos) << depthLine;
     EXPECT_EQ(depthLine.find("Bayer"), std::string::npos) << depthLine;
+  }
+}
+
+// The report's depth line names floating-point samples (FITS BITPIX -32 and -64, TIFF sample
+// format 3) by their positive width, and only those: 32-bit integers are not.
+TEST_F(ImageFilesTest, ReportNamesFloatingPointSamples) {
+  if (!Have("convert"))
+    GTEST_SKIP() << "ImageMagick (convert) is not installed";
+  Scratch s;
+  const std::string floating = "-define quantum:format=floating-point ";
+  struct Case {
+    const char *name;
+    std::string options;
+    const char *depth; // after the channel count
+  } cases[] = {
+      {"float32.fits", "-colorspace gray " + floating + "-depth 32 ", " x 32 Bit (floating point)"},
+      {"float64.fits", "-colorspace gray " + floating + "-depth 64 ", " x 64 Bit (floating point)"},
+      {"rgb32f.tif", floating + "-depth 32 -compress zip ", " x 32 Bit (floating point)"},
+      {"rgb32.tif", "-depth 32 ", " x 32 Bit"},
+      {"grey16.fits", "-colorspace gray -depth 16 ", " x 16 Bit"},
+      {"rgb16.tif", "-depth 16 ", " x 16 Bit"},
+  };
+  BitmapView *v = OpenEmpty();
+  ASSERT_NE(v, nullptr);
+  for (const Case &c : cases) {
+    ASSERT_TRUE(ConvertAndOpen(*v, s.File(c.name), c.options)) << c.name;
+    const std::string line = DepthLine(v->ImageReportText(true));
+    const std::string head = "Farbtiefe:   \t";
+    ASSERT_GT(line.size(), head.size() + 1) << c.name;
+    EXPECT_TRUE(line[head.size()] == '1' || line[head.size()] == '3') << c.name << ": " << line;
+    EXPECT_EQ(line.substr(head.size() + 1), c.depth) << c.name;
   }
 }
 

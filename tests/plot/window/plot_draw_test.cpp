@@ -258,6 +258,55 @@ TEST(PlotExport, SvgFileReplacesTheOldOneOnlyWhenComplete) {
   });
 }
 
+// "Grafik in Datei" writes the kind the file's name asks for, here of a 3-D diagram: a PNG of the
+// drawing's size (10 pixels per millimetre) that shows the diagram, an SVG, and for any other
+// kind a message saying why and no file.
+TEST(PlotExport, FileIsTheKindItsNameAsksFor) {
+  drawtest::ConfigDir config;
+  uitest::Prompts prompts;
+  PlotWindow w(nullptr, "Plot");
+  w.SetPageSize(60, 40);
+  w.AddDiagram(plotfile::MakeDiagram3D().release(), 1, nullptr, -1);
+  FileDialogResult answer;
+  answer.folder = config.Path().string();
+  auto exportTo = [&](const char *name, bool refused = false) {
+    answer.names = {name};
+    prompts.AnswerSaveFile(answer);
+    if (refused)
+      prompts.AnswerMessageBox(IDOK);
+    return w.ExportMetafile(1);
+  };
+
+  ASSERT_TRUE(exportTo("plot3d.png"));
+  const std::string png = ReadFile((config.Path() / "plot3d.png").string());
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  const DibSection bitmap =
+      DecodeBitmap({reinterpret_cast<const std::uint8_t *>(png.data()), png.size()});
+  EXPECT_EQ(bitmap.Width(), 600);
+  EXPECT_EQ(bitmap.Height(), 400);
+  long dark = 0;
+  for (int y = 0; y < bitmap.Height(); ++y)
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const Colour p = bitmap.GetPixel(x, y);
+      dark += RedOf(p) < 96 && GreenOf(p) < 96 && BlueOf(p) < 96;
+    }
+  EXPECT_GT(dark, bitmap.Width()) << "no axes";
+
+  ASSERT_TRUE(exportTo("plot3d.SVG"));
+  const std::string svg = ReadFile((config.Path() / "plot3d.SVG").string());
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  EXPECT_NE(svg.find("viewBox=\"0 0 600 400\""), std::string::npos);
+
+  const std::string jpg = (config.Path() / "plot3d.jpg").string();
+  EXPECT_FALSE(exportTo("plot3d.jpg", true));
+  EXPECT_FALSE(std::filesystem::exists(jpg));
+  EXPECT_EQ(prompts.Records().back().text,
+            jpg + " :\n\nDateien vom Typ \"jpg\" kann das Programm nicht schreiben: Grafiken "
+                  "werden als SVG (*.svg) oder PNG (*.png) gespeichert!");
+  EXPECT_EQ(prompts.PendingAnswers(), 0u);
+}
+
 TEST(PlotExport, ClipboardGetsTheSvgPicture) {
   Clipboard::Get().UseInProcessStore(true);
   PlotWindow w(nullptr, "Plot");
