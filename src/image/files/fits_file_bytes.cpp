@@ -1,5 +1,6 @@
 #include "image/files/fits_file_bytes.h"
 
+#include "base/array/memory_room.h"
 #include "base/datafile/file_handles.h"
 #include "base/datafile/le_bytes.h"
 #include "image/files/format_libraries.h"
@@ -159,7 +160,7 @@ bool RegisterDriver() {
 } // namespace
 
 uint64_t FitsFileBytes::GzipUnpackBound(uint64_t compressedBytes) {
-  const uint64_t bound = std::min(UpFrontBytes(compressedBytes), PhysicalMemoryBytes() / 2);
+  const uint64_t bound = std::min(UpFrontBytes(compressedBytes), ObtainableMemoryBytes() / 2);
   return std::min<uint64_t>(bound, SIZE_MAX / 2);
 }
 
