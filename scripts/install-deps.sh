@@ -20,6 +20,7 @@ packages=(
   python3                     # independent check: Asyst and curve files built and decoded with struct
   python3-numpy python3-astropy  # independent check: calibration frames written by astropy, masters and calibrated images computed by numpy
   python3-scipy python3-photutils  # independent check of the stacking road: frames resampled by scipy, stars found by photutils
+  python3-pil                 # the float road's flats written as float TIFF by another writer (Pillow)
   gnuplot-nox                 # independent check: tables written by gnuplot's "set table"
   qt6-base-dev libgl-dev      # the platform layer (widgets); libgl-dev for Qt6Gui's CMake config
   qt6-translations-l10n       # Qt's German texts: its file dialogs and standard buttons speak German

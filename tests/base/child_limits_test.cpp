@@ -10,7 +10,7 @@ bool NotPassed(int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) =
 // The harness must be able to fail: 512 MB touched under a 128 MB budget is caught, a small
 // allocation is not.
 TEST(ChildLimits, CatchesAnAllocationBeyondTheBudget) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const testchild::ThreadsafeDeathTests style;
   EXPECT_EXIT(testlimits::RunChild(testlimits::Memory(128u << 20),
                                    [] {
                                      std::vector<char> big(size_t(512) << 20);

@@ -21,16 +21,21 @@ mode_t ModeOf(const fs::path &path) {
 }
 
 // A part that ends its child before it returns fails the check, even with an exit code of 0, and
-// what it made read-only is as before afterwards. The child runs the test again from its start,
-// with a temporary folder of its own: it is told the parent's folder, so that its part works
-// there.
+// what it made read-only is as before afterwards; the test's other checks keep the program's
+// death-test style. The child runs the test again from its start, with a temporary folder of its
+// own: it is told the parent's folder, a new one of a name no other run takes, so that its part
+// works there.
 TEST(OrdinaryUser, APartEndedEarlyFailsAndLeavesNoModeBehind) {
   constexpr char kParentsFolder[] = "ORV_ORDINARY_USER_TEST_FOLDER";
   const char *given = std::getenv(kParentsFolder);
-  const fs::path folder = given ? fs::path(given) : fs::temp_directory_path() / "locked";
+  std::string made = (fs::temp_directory_path() / "locked-XXXXXX").string();
+  if (!given) {
+    ASSERT_NE(::mkdtemp(made.data()), nullptr) << made;
+  }
+  const fs::path folder = given ? fs::path(given) : fs::path(made);
   ::setenv(kParentsFolder, folder.c_str(), 1);
   const fs::path file = folder / "kept.txt";
-  fs::create_directories(folder);
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   std::ofstream(file) << "kept";
   fs::permissions(folder, fs::perms(0750));
   fs::permissions(file, fs::perms(0640));
@@ -59,6 +64,7 @@ TEST(OrdinaryUser, APartEndedEarlyFailsAndLeavesNoModeBehind) {
       EXPECT_NONFATAL_FAILURE(EXPECT_AS_ORDINARY_USER(part), "");
     EXPECT_EQ(ModeOf(folder), 0750u);
     EXPECT_EQ(ModeOf(file), 0640u);
+    EXPECT_EQ(GTEST_FLAG_GET(death_test_style), style);
   }
   ::unsetenv(kParentsFolder);
   std::error_code ec;

@@ -779,6 +779,76 @@ TEST_F(SettingsStoreTest, AWriteThatMakesItsKeyKeepsTheLimits) {
   }
 }
 
+// The same for the counts of keys and values in the file: a write that makes its key takes the
+// last key and the last value the file may hold, and is refused whole one beyond, or where it
+// needs two and there is room for one; nothing of the file is lost either way.
+TEST_F(SettingsStoreTest, AWriteThatMakesItsKeyKeepsTheCountLimits) {
+  // [Frame] with X, then `keys` keys below the root holding `values` values, a thousand a key.
+  const auto fileWith = [](std::size_t keys, std::size_t values) {
+    std::string text = "[Frame]\nX=dword:1\n";
+    text.reserve(values * 14 + keys * 10);
+    for (std::size_t k = 0, v = 0; k < keys; ++k) {
+      text += "[K" + std::to_string(k) + "]\n";
+      for (const std::size_t end = std::min(values, v + 1000); v < end; ++v)
+        text += "v" + std::to_string(v) + "=dword:0\n";
+    }
+    return text;
+  };
+  // Each case writes texts of its own: one written again as this program last wrote it would be
+  // no change of its own, and the file would keep what the case before it found.
+  using Texts = std::vector<SettingsStore::NamedText>;
+  const std::size_t keys = SettingsStore::kMaxKeys, values = SettingsStore::kMaxValues;
+  struct Case {
+    const char *name;
+    std::size_t fillerKeys, fillerValues; // besides [Frame] and X
+    std::string key;
+    Texts texts;
+    bool written;
+  };
+  const Case cases[] = {
+      {"the last key", keys - 2, 0, kPlot, {{"V", "t1"}}, true},
+      {"a key beyond the limit", keys - 1, 0, kPlot, {{"V", "t2"}}, false},
+      {"two keys with room for one",
+       keys - 2,
+       0,
+       std::string(kPlot) + "\\Sub",
+       {{"V", "t3"}},
+       false},
+      {"the last value", 1000, values - 2, kPlot, {{"V", "t4"}}, true},
+      {"a value beyond the limit", 1000, values - 1, kPlot, {{"V", "t5"}}, false},
+      {"two values with room for one", 1000, values - 2, kPlot, {{"V", "t6"}, {"W", "t7"}}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = fileWith(c.fillerKeys, c.fillerValues);
+    WriteFileText(before);
+    SettingsStore store;
+    EXPECT_FALSE(store.KeyExists(c.key));
+    EXPECT_EQ(store.WriteStrings(c.key, c.texts), c.written);
+    if (!c.written) {
+      EXPECT_TRUE(FileText() == before);
+    }
+    std::thread([&] { // a reading of the file alone
+      SettingsStore after;
+      EXPECT_EQ(after.KeyExists(c.key), c.written);
+      EXPECT_EQ(after.KeyExists(kPlot), c.written);
+      for (const SettingsStore::NamedText &t : c.texts)
+        EXPECT_EQ(after.ReadString(c.key, t.name),
+                  c.written ? std::optional(t.text) : std::nullopt);
+      EXPECT_EQ(after.ReadDword(kFrame, "X"), 1u);
+      const auto rootKeys = after.SubKeys(kRoot);
+      ASSERT_TRUE(rootKeys);
+      EXPECT_EQ(rootKeys->size(), 1 + c.fillerKeys + (c.written ? 1 : 0));
+      const std::string last = std::string(kRoot) + "\\K" + std::to_string(c.fillerKeys - 1);
+      const auto lastValues = after.Values(last);
+      ASSERT_TRUE(lastValues);
+      EXPECT_EQ(lastValues->size(),
+                c.fillerValues ? c.fillerValues - (c.fillerKeys - 1) * 1000 : 0);
+    })
+        .join();
+  }
+}
+
 TEST_F(SettingsStoreTest, MachineSettingsAreASecondFile) {
   SettingsStore user(SettingsHive::CurrentUser);
   SettingsStore machine(SettingsHive::LocalMachine);

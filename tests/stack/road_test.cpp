@@ -52,12 +52,17 @@ namespace {
 // Debian's interpreter, the one python3-numpy, -astropy, -scipy and -photutils belong to.
 constexpr const char *kPython = "/usr/bin/python3";
 constexpr int kW = 320, kH = 240, kLights = 12, kDarks = 8, kFlats = 8;
+// The float roads' frames (float_road.py).
+constexpr int kRoadW = 200, kRoadH = 150, kRoadLights = 15, kRoadFlats = 8;
+
+// Whether kPython imports the modules ("numpy, astropy.io.fits").
+bool PythonHas(const std::string &modules) {
+  const std::string probe = std::string(kPython) + " -c 'import " + modules + "' >/dev/null 2>&1";
+  return std::system(probe.c_str()) == 0;
+}
 
 bool PythonChecksAvailable() {
-  const std::string probe = std::string(kPython) +
-                            " -c 'import numpy, scipy, astropy.io.fits, photutils.detection'"
-                            " >/dev/null 2>&1";
-  return std::system(probe.c_str()) == 0;
+  return PythonHas("numpy, scipy, astropy.io.fits, photutils.detection");
 }
 
 std::string Script(const char *name) {
@@ -169,23 +174,40 @@ protected:
     return kind == "fits" || MosaicsToDng(s);
   }
 
-  static FileDialogResult Chosen(const Scratch &s, const std::vector<std::string> &names) {
+  static FileDialogResult Chosen(const std::string &folder, const std::vector<std::string> &names) {
     FileDialogResult r;
-    r.folder = s.dir.string();
+    r.folder = folder;
     r.names = names;
     r.filterIndex = 1;
     return r;
   }
+  static FileDialogResult Chosen(const Scratch &s, const std::vector<std::string> &names) {
+    return Chosen(s.dir.string(), names);
+  }
 
-  // A window with the lights listed through "Bilder auswählen" (the first is the master).
-  BitmapView *ListLights(uitest::Prompts &prompts, const Scratch &s, const char *ext) {
+  // A window with the frames of the folder listed through "Bilder auswählen" (the first is the
+  // master).
+  BitmapView *ListFrames(uitest::Prompts &prompts, const std::string &folder,
+                         const std::vector<std::string> &names) {
     BitmapView *v = OpenEmpty();
     if (!v)
       return nullptr;
-    prompts.AnswerOpenFile(Chosen(s, Names("light", kLights, ext, true)));
+    prompts.AnswerOpenFile(Chosen(folder, names));
     v->RunCommand(18125);
     uitest::Pump();
     return v;
+  }
+  BitmapView *ListLights(uitest::Prompts &prompts, const Scratch &s, const char *ext) {
+    return ListFrames(prompts, s.dir.string(), Names("light", kLights, ext, true));
+  }
+
+  // The master flat made of the chosen flats, calibrated already: no dark taken from them.
+  static void MakeCalibratedFlat(uitest::Prompts &prompts, BitmapView &v, const std::string &folder,
+                                 const std::vector<std::string> &flats) {
+    prompts.AnswerOpenFile(Chosen(folder, flats));
+    uitest::DialogAnswer answer(
+        {DialogStep{"Master-Flat erzeugen", {}, {{kFlatSubtractDarkId, false}}, kFlatOkId}});
+    v.RunCommand(18402);
   }
 
   // Master dark and master flat from the folder, their option dialogs confirmed as they stand.
@@ -203,6 +225,41 @@ protected:
     }
   }
 
+  // A window of a float road's folder (float_road.py): its lights listed, the master flat made of
+  // the flats, the lights aligned, every one of them by its stars. Null when that failed.
+  BitmapView *FloatRoad(uitest::Prompts &prompts, const Scratch &s, const char *folder,
+                        const char *lights, const std::vector<std::string> &flats) {
+    const std::string dir = s.File(folder);
+    BitmapView *v = ListFrames(prompts, dir, Names(lights, kRoadLights, "fits", true));
+    if (!v || v->List()->Size() != kRoadLights) {
+      ADD_FAILURE() << folder << ": lights listed " << (v ? v->List()->Size() : 0);
+      return nullptr;
+    }
+    MakeCalibratedFlat(prompts, *v, dir, flats);
+    if (!v->Master(MasterFlat).HasImage()) {
+      ADD_FAILURE() << folder << ": no master flat";
+      return nullptr;
+    }
+    AlignAll(*v);
+    for (int i = 1; i < kRoadLights; ++i)
+      EXPECT_TRUE(v->List()->Entry(i)->flags & ImageListEntry::FlagIdentified)
+          << folder << ", light " << i;
+    return v;
+  }
+
+  // The sigma-clipped stacks of a float road's lights, from f/ and from i/, each folder with its
+  // flats; null where a road failed.
+  std::array<BitmapView *, 2> StackBothFolders(uitest::Prompts &prompts, const Scratch &s,
+                                               const char *lights,
+                                               const std::vector<std::string> &floatFlats,
+                                               const std::vector<std::string> &wordFlats) {
+    std::array<BitmapView *, 2> stacks = {};
+    for (int k = 0; k < 2; ++k)
+      if (BitmapView *v = FloatRoad(prompts, s, k ? "i" : "f", lights, k ? wordFlats : floatFlats))
+        stacks[k] = StackSigmaClipped(*v);
+    return stacks;
+  }
+
   // Ctrl+A: the alignment dialog confirmed, the job run, its log taken.
   static void AlignAll(BitmapView &v) {
     uitest::DialogAnswer answer({DialogStep{"Bilder automatisch ausrichten:", {}, {}, kAmOkId},
@@ -211,13 +268,20 @@ protected:
     EXPECT_TRUE(uitest::PumpUntil([&] { return answer.answered == 2; }, 60000));
   }
 
-  // Ctrl+I with kappa 3 and sigma clipping, no sigma export: the result window, its job ended;
-  // null when none appeared.
-  BitmapView *StackSigmaClipped(BitmapView &v) {
-    uitest::DialogAnswer answer(
-        {DialogStep{
-             "Bilder überlagern:", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId},
-         DialogStep{"Sigma-Export und Interpolation", {}, {}, IDCANCEL}});
+  // Ctrl+I with kappa 3 and sigma clipping, no sigma export (unclipped: the plain mean): the
+  // result window, its job ended; null when none appeared.
+  BitmapView *StackSigmaClipped(BitmapView &v, bool clipped = true) {
+    std::vector<DialogStep> steps = {
+        {"Bilder überlagern:", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId},
+        {"Sigma-Export und Interpolation", {}, {}, IDCANCEL}};
+    if (!clipped)
+      steps = {{"Bilder überlagern:",
+                {},
+                {{kSoFirstCheckId + 13, false},
+                 {kSoFirstCheckId + 14, false},
+                 {kSoFirstCheckId + 16, false}},
+                kSoOkId}};
+    uitest::DialogAnswer answer(steps);
     v.RunCommand(18252);
     BitmapView *result = NewestOther({&v});
     if (result) {
@@ -370,15 +434,15 @@ TEST_F(RoadTest, FitsFolderToSigmaClippedStack) {
   EXPECT_TRUE(prompts.Failures().empty());
 }
 
-// The median of word 0 over a box of the image.
-double BoxMedian(const Arry &a, int x0, int y0, int size) {
+// The median of a word (0 red) over a box of w x h pixels of the image.
+double BoxMedian(const Arry &a, int x0, int y0, int w, int h, int word = 0) {
   Arr2DIter it;
   std::vector<uint16_t> v;
   if (!it.Init(const_cast<Arry *>(&a)))
     return 0;
-  for (int y = y0; y < y0 + size; ++y)
-    for (int x = x0; x < x0 + size; ++x)
-      v.push_back(dRGB16Word(it.Seek(x, y), 0));
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x)
+      v.push_back(dRGB16Word(it.Seek(x, y), word));
   std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
   return v[v.size() / 2];
 }
@@ -408,13 +472,7 @@ TEST_F(RoadTest, FloatFlatsNormalisedToOneTakeOutTheVignetting) {
       uitest::DialogAnswer answer({DialogStep{"Master-Dark erzeugen", {}, {}, kDarkOkId}});
       v->RunCommand(18282);
     }
-    // The flats are calibrated already: no dark is taken from them again.
-    prompts.AnswerOpenFile(Chosen(s, Names("flat", kFlats, "fits")));
-    {
-      uitest::DialogAnswer answer(
-          {DialogStep{"Master-Flat erzeugen", {}, {{kFlatSubtractDarkId, false}}, kFlatOkId}});
-      v->RunCommand(18402);
-    }
+    MakeCalibratedFlat(prompts, *v, s.dir.string(), Names("flat", kFlats, "fits"));
     ASSERT_TRUE(v->Master(MasterFlat).HasImage());
     AlignAll(*v);
     BitmapView *result = StackSigmaClipped(*v);
@@ -422,16 +480,205 @@ TEST_F(RoadTest, FloatFlatsNormalisedToOneTakeOutTheVignetting) {
     const Arry *sum = result->CurrentImageConst();
     ASSERT_NE(sum, nullptr);
     constexpr int kBox = 30, kEdge = 14;
-    const double centre = BoxMedian(*sum, (kW - kBox) / 2, (kH - kBox) / 2, kBox);
+    const double centre = BoxMedian(*sum, (kW - kBox) / 2, (kH - kBox) / 2, kBox, kBox);
     ASSERT_GT(centre, 0);
     for (const auto &[x, y] :
          {std::pair{kEdge, kEdge}, std::pair{kW - kEdge - kBox, kEdge},
           std::pair{kEdge, kH - kEdge - kBox}, std::pair{kW - kEdge - kBox, kH - kEdge - kBox}}) {
-      const double corner = BoxMedian(*sum, x, y, kBox);
+      const double corner = BoxMedian(*sum, x, y, kBox, kBox);
       EXPECT_NEAR(corner / centre, 1.0, 0.01) << "corner at " << x << "," << y;
     }
     EXPECT_TRUE(prompts.Failures().empty());
   }
+}
+
+// The frames of a case of float_road.py: floating point in f/, the same values in words in i/.
+bool MakeFloatRoad(const Scratch &s, const char *kind) {
+  const std::string run =
+      std::string(kPython) + " '" + Script("float_road.py") + "' '" + s.dir.string() + "' " + kind;
+  std::string out;
+  if (RunShell(run, out) == 0)
+    return true;
+  ADD_FAILURE() << run << "\n" << out;
+  return false;
+}
+
+// The stack of the float frames against the stack of their words, in each of `layers` words: box
+// medians of the centre, the corners and the border band that the shifted frames leave partly
+// uncovered agree within max(absolute, relative x the words' median), and the float stack's corners
+// are as bright as its centre within 1 %: the vignetting is divided out.
+void ExpectLikeWordStack(const BitmapView *floats, const BitmapView *words, int layers,
+                         double relative, double absolute) {
+  ASSERT_TRUE(floats && words && floats->CurrentImageConst() && words->CurrentImageConst());
+  const Arry &f = *floats->CurrentImageConst(), &w = *words->CurrentImageConst();
+  for (const Arry *a : {&f, &w}) {
+    ASSERT_EQ(a->DimSize(0), uint64_t{kRoadW});
+    ASSERT_EQ(a->DimSize(1), uint64_t{kRoadH});
+  }
+  constexpr int kBox = 30, kEdge = 14, kBand = 4;
+  struct Box {
+    const char *where;
+    int x, y, w, h;
+  };
+  const Box boxes[] = {
+      {"centre", (kRoadW - kBox) / 2, (kRoadH - kBox) / 2, kBox, kBox},
+      {"top left", kEdge, kEdge, kBox, kBox},
+      {"top right", kRoadW - kEdge - kBox, kEdge, kBox, kBox},
+      {"bottom left", kEdge, kRoadH - kEdge - kBox, kBox, kBox},
+      {"bottom right", kRoadW - kEdge - kBox, kRoadH - kEdge - kBox, kBox, kBox},
+      {"left band", 0, kRoadH / 2 - 20, kBand, 40},
+      {"right band", kRoadW - kBand, kRoadH / 2 - 20, kBand, 40},
+      {"top band", kRoadW / 2 - 30, 0, 60, kBand},
+      {"bottom band", kRoadW / 2 - 30, kRoadH - kBand, 60, kBand},
+  };
+  for (int c = 0; c < layers; ++c) {
+    const Box &m = boxes[0];
+    const double centre = BoxMedian(f, m.x, m.y, m.w, m.h, c);
+    ASSERT_GT(centre, 0) << "word " << c;
+    for (const Box &b : boxes) {
+      const double mf = BoxMedian(f, b.x, b.y, b.w, b.h, c), mw = BoxMedian(w, b.x, b.y, b.w, b.h, c);
+      EXPECT_NEAR(mf, mw, std::max(absolute, relative * mw)) << b.where << ", word " << c;
+      if (b.w == kBox && b.h == kBox) {
+        EXPECT_NEAR(mf / centre, 1.0, 0.01) << b.where << ", word " << c;
+      }
+    }
+  }
+}
+
+bool FloatRoadWriters(std::string &missing) {
+  if (PythonHas("numpy, astropy.io.fits"))
+    return true;
+  missing = "python3 with numpy and astropy is missing: the float roads' frames need them";
+  return false;
+}
+
+TEST_F(RoadTest, FloatLightsOfUnitDataStackAtTheLevelOfTheirWords) {
+  // Lights of 0..1 whose largest value, a hot pixel, runs from 1.02 to 1.40 frame to frame: read
+  // at one scale, their stacks (mean and sigma-clipped) are those of the same frames in words, out
+  // to the border band. Read at the scale of each frame's largest value, they stacked at 0.83.
+  std::string missing;
+  if (!FloatRoadWriters(missing))
+    GTEST_SKIP() << missing;
+  uitest::Prompts prompts;
+  Scratch s;
+  ASSERT_TRUE(MakeFloatRoad(s, "unit"));
+  BitmapView *mean[2] = {}, *clipped[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    BitmapView *v = FloatRoad(prompts, s, k ? "i" : "f", "light", Names("flat", kRoadFlats, "fits"));
+    ASSERT_NE(v, nullptr);
+    mean[k] = StackSigmaClipped(*v, false);
+    clipped[k] = StackSigmaClipped(*v, true);
+  }
+  {
+    SCOPED_TRACE("mean");
+    ExpectLikeWordStack(mean[0], mean[1], 1, 0.003, 1.5);
+  }
+  {
+    SCOPED_TRACE("sigma-clipped");
+    ExpectLikeWordStack(clipped[0], clipped[1], 1, 0.003, 1.5);
+  }
+  EXPECT_TRUE(prompts.Failures().empty());
+}
+
+TEST_F(RoadTest, FloatLightWithOneBrightPixelStacksWithTheOthers) {
+  // One light of 0..1 holds a single pixel of 7.5: one pixel decides nothing, the frame reads as
+  // the others do, its stars are found and all 15 frames stack at the level of their words.
+  std::string missing;
+  if (!FloatRoadWriters(missing))
+    GTEST_SKIP() << missing;
+  uitest::Prompts prompts;
+  Scratch s;
+  ASSERT_TRUE(MakeFloatRoad(s, "spike"));
+  const auto flats = Names("flat", kRoadFlats, "fits");
+  const auto stack = StackBothFolders(prompts, s, "light", flats, flats);
+  for (BitmapView *v : stack) {
+    ASSERT_NE(v, nullptr);
+    const std::string h = HistoryOf(*v);
+    EXPECT_NE(h.find(" : Stack(15)"), std::string::npos) << h;
+  }
+  ExpectLikeWordStack(stack[0], stack[1], 1, 0.003, 1.5);
+  EXPECT_TRUE(prompts.Failures().empty());
+}
+
+TEST_F(RoadTest, FloatDarksInAduAreSubtractedAsTheirValues) {
+  // Bias-subtracted float darks in ADU, 1.5..6.5 without hot pixels (loaded as the master, and
+  // made of 8 such frames) and -3..5, applied to lights in ADU: the stack is that of the lights
+  // less the dark in words, not black.
+  std::string missing;
+  if (!FloatRoadWriters(missing))
+    GTEST_SKIP() << missing;
+  uitest::Prompts prompts;
+  Scratch s;
+  ASSERT_TRUE(MakeFloatRoad(s, "dark"));
+  const char *darks[] = {"master of 1.5..6.5", "made of 8 frames", "master of -3..5"};
+  BitmapView *stack[2][3] = {};
+  for (int k = 0; k < 2; ++k) {
+    const char *folder = k ? "i" : "f";
+    BitmapView *v = FloatRoad(prompts, s, folder, "light", Names("flat", kRoadFlats, "fits"));
+    ASSERT_NE(v, nullptr);
+    const std::string dir = s.File(folder);
+    ASSERT_TRUE(v->LoadMasterWithTemperature(MasterDark, (dir + "/mdark.fits").c_str()));
+    stack[k][0] = StackSigmaClipped(*v);
+    prompts.AnswerOpenFile(Chosen(dir, Names("dark", 8, "fits")));
+    {
+      uitest::DialogAnswer answer({DialogStep{"Master-Dark erzeugen", {}, {}, kDarkOkId}});
+      v->RunCommand(18282);
+    }
+    EXPECT_EQ(v->Master(MasterDark).weight, 8);
+    stack[k][1] = StackSigmaClipped(*v);
+    // Its negatives are clipped to 0 by the reader, which tells it with its overflow message.
+    if (k == 0)
+      prompts.AnswerMessageBox(IDOK, "Überlauf beim Lesen von Float-Daten");
+    ASSERT_TRUE(v->LoadMasterWithTemperature(MasterDark, (dir + "/mdarkneg.fits").c_str()));
+    stack[k][2] = StackSigmaClipped(*v);
+  }
+  for (int d = 0; d < 3; ++d) {
+    SCOPED_TRACE(darks[d]);
+    ExpectLikeWordStack(stack[0][d], stack[1][d], 1, 0.0, 1.5);
+  }
+  EXPECT_TRUE(prompts.Failures().empty());
+}
+
+TEST_F(RoadTest, FloatFlatWithHotPixelsTakesOutTheVignetting) {
+  // Flats normalised to 1 with five hot pixels at 8.1: five pixels decide nothing, the master
+  // divides the vignetting out as the flats in words do.
+  std::string missing;
+  if (!FloatRoadWriters(missing))
+    GTEST_SKIP() << missing;
+  uitest::Prompts prompts;
+  Scratch s;
+  ASSERT_TRUE(MakeFloatRoad(s, "hotflat"));
+  const auto flats = Names("flat", kRoadFlats, "fits");
+  const auto stack = StackBothFolders(prompts, s, "light", flats, flats);
+  ExpectLikeWordStack(stack[0], stack[1], 1, 0.003, 1.5);
+  EXPECT_TRUE(prompts.Failures().empty());
+}
+
+TEST_F(RoadTest, FlatsNormalisedToTheirMeanTakeOutTheVignettingInEveryColour) {
+  // Flats normalised to their mean (0.72..1.16): grey ones as float TIFF files (Pillow's), and
+  // three-layer float FITS flats under colour lights whose vignetting differs per colour. Read as
+  // flats they keep their shape above 1, and correct as their words do in every colour.
+  std::string missing;
+  if (!FloatRoadWriters(missing))
+    GTEST_SKIP() << missing;
+  if (!PythonHas("PIL.Image"))
+    GTEST_SKIP() << "python3-pil is missing: the float TIFF flats are written by it";
+  uitest::Prompts prompts;
+  Scratch s;
+  ASSERT_TRUE(MakeFloatRoad(s, "mean"));
+  struct Road {
+    const char *what, *lights, *flats[2]; // the flats' extension in f/ and i/
+    int layers;
+  };
+  for (const Road &r : {Road{"float TIFF", "light", {"tif", "fits"}, 1},
+                        Road{"three-layer FITS", "clight", {"fits", "fits"}, 3}}) {
+    SCOPED_TRACE(r.what);
+    const char *stem = r.layers == 3 ? "cflat" : "flat";
+    const auto stack = StackBothFolders(prompts, s, r.lights, Names(stem, kRoadFlats, r.flats[0]),
+                                        Names(stem, kRoadFlats, r.flats[1]));
+    ExpectLikeWordStack(stack[0], stack[1], r.layers, 0.003, 1.5);
+  }
+  EXPECT_TRUE(prompts.Failures().empty());
 }
 
 // The same folder stacked with the deviation limit: the second pass is skipped (paused, then

@@ -16,6 +16,8 @@
 // A check that must end at all (a loop that should be linear, a read that must not wait) gets a
 // CPU-time limit, and an alarm for a wait that costs no CPU: the child is then killed by its
 // signal, and the test fails without any time being asserted. Give them a wide margin.
+#include "support/death_test_style.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -135,6 +137,6 @@ inline size_t PeakResidentBytes() {
 
 #define EXPECT_IN_LIMITED_CHILD(limits, check)                                                     \
   do {                                                                                             \
-    GTEST_FLAG_SET(death_test_style, "threadsafe");                                                \
+    const ::testchild::ThreadsafeDeathTests limited_child_style_;                                  \
     EXPECT_EXIT(::testlimits::RunChild((limits), (check)), ::testing::ExitedWithCode(0), "");      \
   } while (0)

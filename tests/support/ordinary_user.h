@@ -14,6 +14,8 @@
 // A mode changed for the part is set back by FileMode when the part ends, also when a check
 // fails or throws, and by the parent from the child's notes when the child ended early, so the
 // test's folders can always be removed.
+#include "support/death_test_style.h"
+
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -186,7 +188,7 @@ private:
   do {                                                                                             \
     const std::function<void()> ordinary_user_part_ = (part);                                      \
     const ::ordinaryuser::ModeNotes ordinary_user_notes_;                                          \
-    GTEST_FLAG_SET(death_test_style, "threadsafe");                                                \
+    const ::testchild::ThreadsafeDeathTests ordinary_user_style_;                                  \
     EXPECT_EXIT(::ordinaryuser::RunAsOrdinaryUser(ordinary_user_part_),                            \
                 ::testing::ExitedWithCode(::ordinaryuser::kPartPassed), "");                       \
   } while (0)

@@ -126,6 +126,9 @@ public:
   // grey frame then comes as a grey plane (SrcGreyPlane) where UseGreyPlanes allows it: a
   // quarter of the bytes, and one channel to correct and sample instead of three equal ones.
   uint8_t rowMajorPixels = 0;
+  // The frame is a flat or a master flat: floating-point data of 0..1 are read with room above 1
+  // (only a flat's shape matters, and flats normalised to their mean reach well above 1).
+  uint8_t flatFrame = 0;
   std::unique_ptr<OpenImageReader> aviStream;
   std::unique_ptr<OpenImageReader> aviDecoder;
   const unsigned char *aviFrame = nullptr; // 40-byte header, then 24-bit rows; the decoder's

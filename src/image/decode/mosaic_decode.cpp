@@ -63,7 +63,6 @@ struct StoredSamples {
   StoredRows rows;
   SampleColumnReader columns;
   int32_t strip = 0;
-  SampleColumnTable tables; // for the strips' samples once all were read
 };
 
 StoredRows RowsOfCursor(const CompactRawIter &c) {
@@ -330,51 +329,12 @@ bool GreyPlaneWanted(const ImageFileIter &it) {
   return it.rowMajorPixels && ImageFileIter::GreyPlanes();
 }
 
-// The samples of a grey plane or a dRGB16 grey picture copied from strips of stored columns
-// turned by their strips' tables, then levelled.
-bool TurnMosaicStrips(const PlaneGeometry &g, uint16_t *plane, const CompactRawIter &c,
-                      const StoredSamples &stored, const MosaicLevels &levels) {
-  const int32_t w = c.Width(), h = c.Height();
-  const bool identity = levels.Identity();
-  for (int32_t x0 = 0; x0 < w; x0 += stored.strip) {
-    const int32_t n = std::min(stored.strip, w - x0);
-    const uint16_t *table = stored.tables(c.firstColumn + x0, c.firstColumn + x0 + n);
-    if (!table && identity)
-      continue;
-    const auto turn = [&](uint16_t s, int32_t x, int32_t y) {
-      return levels.Of(table ? table[s] : s, x, y);
-    };
-    for (int32_t x = x0; x < x0 + n; ++x)
-      for (int32_t y = 0; y < h; ++y) {
-        if (plane) {
-          uint16_t &s = plane[static_cast<int64_t>(y) * w + x];
-          s = turn(s, x, y);
-          continue;
-        }
-        uint16_t s = 0;
-        std::memcpy(&s, g.At(x, y), 2);
-        const uint64_t bits = GreyBits(turn(s, x, y));
-        std::memcpy(g.At(x, y), &bits, 8);
-      }
-  }
-  return true;
-}
-
 // The grey mosaic from strips of whole stored columns into a grey plane, or a picture of dRGB16
 // (array16) or 24-bit pixels: each picture column from its stored column, down the column, which
 // is memory order for an image's own layout (columns contiguous).
 bool CopyMosaicStrips(const PlaneGeometry &g, uint16_t *plane, bool array16,
                       const CompactRawIter &c, const StoredSamples &stored,
                       const MosaicLevels &levels) {
-  // Samples whose tables come at the end are kept as 16-bit words and levelled after them.
-  if (stored.tables && !plane && !array16)
-    return false;
-  if (stored.tables && !levels.Identity()) {
-    StoredSamples asRead = stored;
-    asRead.tables = nullptr;
-    return CopyMosaicStrips(g, plane, array16, c, asRead, MosaicLevels{}) &&
-           TurnMosaicStrips(g, plane, c, stored, levels);
-  }
   const int32_t w = c.Width(), h = c.Height();
   const int64_t columnLength = c.fullHeight;
 #if defined(__SSE2__)
@@ -425,7 +385,7 @@ bool CopyMosaicStrips(const PlaneGeometry &g, uint16_t *plane, bool array16,
 #if defined(__SSE2__)
   _mm_sfence(); // the streamed words are seen before the image is handed on
 #endif
-  return ok && (!stored.tables || TurnMosaicStrips(g, plane, c, stored, levels));
+  return ok;
 }
 
 // Image row k is the k-th walked row of the cursor, so the picture stays bottom-up.
@@ -712,8 +672,7 @@ bool SampleBandsSuffice(const ImageFileIter &it) {
 
 bool DecodeSampleColumns(ImageFileIter *it, const SampleColumnReader &columns, int32_t strip,
                          int32_t width, int32_t height, bool rowOrder, bool fromLastRow,
-                         int32_t pattern, int32_t whiteLevel, bool array16,
-                         const SampleColumnTable &tables) {
+                         int32_t pattern, int32_t whiteLevel, bool array16) {
   if (!it || !columns || strip <= 0 || width <= 0 || height <= 0 || !SampleBandsSuffice(*it))
     return false;
   bool unread = false;
@@ -723,7 +682,7 @@ bool DecodeSampleColumns(ImageFileIter *it, const SampleColumnReader &columns, i
                                unread = unread || !s;
                                return s;
                              },
-                             strip, tables};
+                             strip};
   const std::string message = it->HasMessage() ? it->error.text : "";
   const int16_t severity = it->severity;
   const bool ok = DecodeSamples(it, nullptr, &stored, width, height, rowOrder, fromLastRow, pattern,

@@ -27,17 +27,12 @@ bool SampleBandsSuffice(const ImageFileIter &it);
 // Stored columns [first, end) of a frame, column after column, each its `height` samples in
 // stored row order; null when they cannot be read.
 using SampleColumnReader = std::function<const uint16_t *(int32_t first, int32_t end)>;
-// The table of 65536 samples that turns the samples of stored columns [first, end) as they were
-// read into those to decode, asked once every strip was read; null where they stand as read.
-using SampleColumnTable = std::function<const uint16_t *(int32_t first, int32_t end)>;
 // DecodeSampleBuffer for a frame whose samples come a strip of at most `strip` whole columns at a
 // time (a frame stored in tiles of columns), without a buffer of the whole frame; only where
-// SampleBandsSuffice. With `tables`, array16 or a grey plane: the strips' samples are turned by
-// their tables before they are levelled and interpolated.
+// SampleBandsSuffice.
 bool DecodeSampleColumns(ImageFileIter *it, const SampleColumnReader &columns, int32_t strip,
                          int32_t width, int32_t height, bool rowOrder, bool fromLastRow,
-                         int32_t pattern, int32_t whiteLevel, bool array16,
-                         const SampleColumnTable &tables = {});
+                         int32_t pattern, int32_t whiteLevel, bool array16);
 bool DecodeRawBuffer(ImageFileIter *it, const uint16_t *samples, int32_t width, int32_t height,
                      int32_t pattern, int32_t blackLevel, int32_t whiteLevel, bool array16);
 

@@ -3,6 +3,7 @@
 #include "base/array/memory_room.h"
 #include "base/datafile/file_handles.h"
 #include "base/datafile/le_bytes.h"
+#include "image/files/fits_size_limits.h"
 #include "image/files/format_libraries.h"
 #include "image/files/reader_support.h"
 
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <new>
 #include <random>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -155,6 +157,63 @@ bool RegisterDriver() {
                                DriverGetOptions, DriverGetVersion, nullptr, DriverOpen,
                                DriverCreate, DriverTruncate, DriverClose, DriverRemove, DriverSize,
                                DriverFlush, DriverSeek, DriverRead, DriverWrite) == 0;
+}
+
+// Where the HDUs whose headers lie whole in the first `n` unpacked bytes end, as their headers
+// declare them: images only (no table, no heap), each plausible for a stream of `stored` bytes as
+// a tile-compressed frame is (PlausibleImageSize: deflate packs no more than
+// kMaxCompressionRatio bytes into one, and the frame must fit in memory). 0 for any other header.
+uint64_t DeclaredImagesEnd(const uint8_t *bytes, uint64_t n, uint64_t stored) {
+  constexpr uint64_t kCard = 80;
+  uint64_t at = 0;
+  while (at < n) {
+    int64_t bitpix = 0, naxis = -1, pcount = 0, gcount = 1;
+    std::vector<int64_t> axes;
+    uint64_t card = at;
+    bool end = false;
+    for (; !end && card + kCard <= n; card += kCard) {
+      const char *c = reinterpret_cast<const char *>(bytes + card);
+      std::string key(c, 8);
+      key.erase(key.find_last_not_of(' ') + 1);
+      end = key == "END";
+      if (end || c[8] != '=')
+        continue;
+      const long long v = std::strtoll(std::string(c + 10, 70).c_str(), nullptr, 10);
+      if (key == "BITPIX")
+        bitpix = v;
+      else if (key == "NAXIS")
+        naxis = v;
+      else if (key == "PCOUNT")
+        pcount = v;
+      else if (key == "GCOUNT")
+        gcount = v;
+      else if (key.size() > 5 && key.compare(0, 5, "NAXIS") == 0 && axes.size() < 99 &&
+               key.substr(5) == std::to_string(axes.size() + 1))
+        axes.push_back(v);
+    }
+    if (!end) // the header goes on past what is unpacked
+      return at;
+    const int64_t sampleBytes = std::abs(bitpix) / 8;
+    if (naxis < 0 || naxis != static_cast<int64_t>(axes.size()) || pcount != 0 || gcount != 1 ||
+        !(sampleBytes == 1 || sampleBytes == 2 || sampleBytes == 4 || sampleBytes == 8))
+      return 0;
+    at = (card + kRecord - 1) / kRecord * kRecord;
+    if (naxis == 0)
+      continue;
+    int64_t layers = 1;
+    for (size_t d = 2; d < axes.size(); ++d)
+      if (axes[d] < 1 || __builtin_mul_overflow(layers, axes[d], &layers))
+        return 0;
+    const int64_t width = axes[0], height = naxis > 1 ? axes[1] : 1;
+    int64_t data = 0;
+    if (width < 1 || height < 1 || __builtin_mul_overflow(width, height, &data) ||
+        __builtin_mul_overflow(data, layers * sampleBytes, &data) ||
+        !PlausibleImageSize(width, height, layers, sampleBytes, stored,
+                            static_cast<uint64_t>(data) / kMaxCompressionRatio + 1))
+      return 0;
+    at += (static_cast<uint64_t>(data) + kRecord - 1) / kRecord * kRecord;
+  }
+  return at;
 }
 
 } // namespace
@@ -361,7 +420,7 @@ std::string FitsFileBytes::LibraryName() {
 
 bool FitsFileBytes::Unpack() {
   const uint64_t compressed = size_;
-  const uint64_t bound = GzipUnpackBound(compressed);
+  uint64_t bound = GzipUnpackBound(compressed);
   // The stream's trailer tells its size (modulo 2^32) and sizes the buffer at once; a false one
   // only makes the buffer grow, and never past the bound.
   uint8_t trailer[4] = {};
@@ -390,8 +449,15 @@ bool FitsFileBytes::Unpack() {
         z.avail_in = static_cast<uInt>(got);
       }
       if (used == buffer_.size()) {
-        if (used >= bound)
-          break; // more than the bound: refused
+        if (used >= bound) {
+          // Beyond what may be taken up front only as far as the headers unpacked declare images
+          // the stream can hold, and what may follow them up front again: a stream that does not
+          // hold them grows the buffer no further than it unpacks.
+          const uint64_t declared = DeclaredImagesEnd(buffer_.data(), used, compressed);
+          if (declared <= used)
+            break; // more than the bound: refused
+          bound = std::min<uint64_t>(declared + GzipUnpackBound(compressed), SIZE_MAX / 2);
+        }
         buffer_.resize(static_cast<size_t>(std::min<uint64_t>(bound, uint64_t{used} * 2)));
       }
       const size_t room = std::min<size_t>(buffer_.size() - used, 1u << 30);

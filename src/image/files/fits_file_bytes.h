@@ -31,7 +31,8 @@ public:
 
   // Opens name (a regular file only), or takes over fd when it is >= 0 (closed on failure). A
   // gzip stream is unpacked whole; false when it is damaged or unpacks to more than
-  // GzipUnpackBound allows.
+  // GzipUnpackBound allows beyond the images its headers declare (each plausible for the stream's
+  // bytes and the machine's memory, as PlausibleImageSize bounds tile-compressed frames).
   bool Open(const char *name, int fd = -1);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }

@@ -23,6 +23,11 @@ const char *const kNegativeClipped = "Negative Werte wurden abgeschnitten beim L
                                      "FITS-Datei!\n\nBitte RAW Gain und Zero ggf. manuell "
                                      "einstellen!";
 
+// Whether a sample of 0..1 data was clipped at the top: the value was above what the scale holds.
+bool AnyClippedHigh(const uint16_t *s, int64_t n) {
+  return std::find(s, s + n, uint16_t{65535}) != s + n;
+}
+
 } // namespace
 
 struct FitsReader::FrameRead {
@@ -34,20 +39,20 @@ struct FitsReader::FrameRead {
   // The scale set for the library's reads, when one replaces the file's.
   bool scaleSet = false;
   double S = 1, T = 0;
-  // A single float layer of a small range: the factor its values take (0: read as they are), and
-  // its samples when they were read whole before the decoding.
-  double smallRangeFactor = 0;
-  std::optional<SmallRangeSamples> smallRange;
-  bool smallRangeByColumns = false;
+  // Float values, or integers a fractional scale makes fractional, are judged by where they lie
+  // (`judged`): data of 0..1 (`unit`) are read at a fixed scale, others as their values. Values of
+  // 0..1 data beyond that scale's white are clipped (`unitClipped`), negative ones become 0.
+  bool judged = false, unit = false, unitClipped = false;
+  // A compressed grey frame's kind is guessed from the first piece it is read in and checked by
+  // its samples as they are read (`guessed`): samples of 2 or more (`high`) where it was read as
+  // values, samples at the top (`atTop`) where it was read as 0..1 data. Each tile is then decoded
+  // once, unless the guess was wrong. `known`: the kind, set for a read again.
+  bool guessed = false;
+  std::optional<bool> known;
+  int64_t high = 0, atTop = 0;
   // Tiles of whole columns read a strip of `strip` columns at a time.
   bool byColumns = false;
   int32_t strip = 0;
-  // A compressed single float layer read by columns is read as a frame of a small range strip by
-  // strip (`rangeByStrips`), each strip's samples at the largest value so far, turned to the
-  // frame's own once all were read. A value that shows it to be none stops the read
-  // (`valuesFrom`, that value): it is read again as its values.
-  bool rangeByStrips = false;
-  double valuesFrom = 0;
   // A negative offset of a single layer added while reading; the decoding's is restored after.
   bool liftWhileReading = false;
   bool overflowed = false, leftToLibrary = false;
@@ -61,21 +66,33 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   if (!StartFrame(n, want16, it, *f))
     return false;
   bool read = ReadFrameLayers(it, *f);
-  if (!read && f->valuesFrom > 0) {
+  // Read again from the start for as long as a reason remains, in any order: a tile this does not
+  // decode (the library reads the frame), or a kind guessed that the samples read refute.
+  for (int again = 0; again < 4; ++again) {
+    std::optional<bool> known = f->known;
+    if (!read && f->leftToLibrary && LeaveOwnTiles()) {
+      // the kind as it was found
+    } else if (read && f->guessed) {
+      // Read as values, samples of 2 or more tell the values that are; read as 0..1 data, samples
+      // at the top bound them, and only where too many are there the values are counted.
+      const int unit = !f->unit                              ? (f->high * kUnitShare > f->count ? 0 : 1)
+                       : f->atTop * kUnitShare <= f->count ? 1
+                                                            : HoldsUnitData(1);
+      if (unit < 0) {
+        read = false;
+        break;
+      }
+      if ((unit == 1) == f->unit)
+        break;
+      known = unit == 1;
+      it.ReleaseSource(); // the picture of the guess is not kept beside the next
+    } else {
+      break;
+    }
     if (it.description)
       it.description->Mid(0, static_cast<int32_t>(textBefore));
-    it.ReleaseSource(); // the picture of the first try is not kept beside the second's
     f.emplace();
-    f->valuesFrom = kFloatValuesFrom;
-    if (!StartFrame(n, want16, it, *f))
-      return false;
-    read = ReadFrameLayers(it, *f);
-  }
-  if (!read && f->leftToLibrary && LeaveOwnTiles()) {
-    // A tile this does not decode: the library reads the frame from its start.
-    if (it.description)
-      it.description->Mid(0, static_cast<int32_t>(textBefore));
-    f.emplace();
+    f->known = known;
     if (!StartFrame(n, want16, it, *f))
       return false;
     read = ReadFrameLayers(it, *f);
@@ -120,52 +137,27 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
                 ((OwnTiles() && tiles.WholeColumns()) || LibraryReadsColumns());
   f.strip = f.byColumns ? ColumnStrip() : 0;
 
-  // A single float layer of a small range (a picture of 0..1, a flat normalised to 1) would fall
-  // into a few levels as it stands: it is scaled so that 1, or its largest value, is white.
-  // Small negatives, which calibration leaves in such frames, are clipped to 0 without a word.
-  // Compressed frames are read whole into samples for it, each tile decoded once; a plain file's
-  // values are looked at first, then read. A frame read by columns into 16-bit words is made
-  // samples strip by strip: no samples of the whole frame beside the picture.
-  if (f.p == 1 && f.floating) {
+  // Float values (and integers a fractional scale makes fractional) are judged by where nearly
+  // all of them lie, over the layers read: data of 0..1 (a picture, a light or dark of a program
+  // that works in 0..1, a flat normalised to 1) are read at one fixed scale, any other frame (darks
+  // and lights in ADU) as its values. Signed reads keep their own rule.
+  const double fileScale = FitsKeyValue(file, "BSCALE", 1.0);
+  const double fileZero = FitsKeyValue(file, "BZERO", 0.0);
+  f.judged = !f.signedSamples &&
+             (f.floating || (std::isfinite(fileScale) && fileScale != std::floor(fileScale)));
+  if (f.judged) {
     int st = 0;
-    const double scale = FitsKeyValue(file, "BSCALE", 1.0);
-    const double zero = FitsKeyValue(file, "BZERO", 0.0);
-    if (f.valuesFrom > 0) {
-      // Read as its values: no look at them first.
-    } else if (f.byColumns && f.want16 && !f.signedSamples && std::isfinite(scale) && scale != 0 &&
-               std::isfinite(zero)) {
-      f.rangeByStrips = true;
-      f.smallRangeFactor = SmallRangeFactor(1.0); // until the frame's own is known
-    } else if (Fits().isCompressedImage(file, &st) && !f.signedSamples) {
-      switch (ReadSmallRange(f.byColumns && OwnTiles(), f.strip, f.smallRange)) {
-      case SmallRangeRead::ByColumns:
-        f.smallRangeByColumns = true;
-        [[fallthrough]];
-      case SmallRangeRead::ByRows:
-        f.smallRangeFactor = f.smallRange->Finish();
-        break;
-      case SmallRangeRead::Values:
-        break;
-      case SmallRangeRead::NoMemory:
-        it.SetOutOfMemory();
-        it.ReleaseSource();
-        return false;
-      case SmallRangeRead::Failed:
-        it.SetError(kFitsReadError);
-        status = status ? status : DATA_DECOMPRESSION_ERR;
-        return FailRead(it);
-      }
-      // Tiles the library took over are not read by columns.
-      f.byColumns = f.byColumns && OwnTiles();
-    } else {
-      const double largest = LayerLargest(frameInHdu);
-      if (std::isnan(largest)) {
-        it.SetError(kFitsReadError);
-        status = status ? status : -1;
-        return FailRead(it);
-      }
-      f.smallRangeFactor = SmallRangeFactor(largest);
+    f.guessed = !f.known && f.p == 1 && Fits().isCompressedImage(file, &st);
+    const int unit = f.known ? (*f.known ? 1 : 0)
+                             : HoldsUnitData(f.p == 2 ? 1 : std::min(f.p, 3), f.guessed);
+    if (unit < 0) {
+      it.SetError(kFitsReadError);
+      status = status ? status : DATA_DECOMPRESSION_ERR;
+      return FailRead(it);
     }
+    f.unit = unit == 1;
+    // Tiles the library took over are not read by columns.
+    f.byColumns = f.byColumns && (OwnTiles() || LibraryReadsColumns());
   }
 
   double Z = 0;
@@ -174,17 +166,24 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
     if (z == std::ldexp(1.0, bitpix - 1))
       Z = z;
   }
-  if (bitpix > 16 || f.floating) {
+  if (f.judged) {
+    const double F = f.unit ? UnitFactor(kUnitTop, it.flatFrame != 0) : 1.0;
+    if (f.p != 1) {
+      f.S = f.G * F * fileScale;
+      f.T = f.G * (F * fileZero - f.O);
+      f.scaleSet = true;
+    } else if (f.unit) { // gain and offset are the decoding's
+      f.S = F * fileScale;
+      f.T = F * fileZero;
+      f.scaleSet = true;
+    }
+  } else if (bitpix > 16 || f.floating) {
     const double R = f.floating ? 1.0 : std::ldexp(1.0, bitpix) - 1.0;
     // The target holds 16-bit words whenever such data are read, so the range is 16 bits.
     const double K = (f.sixteen ? kUnitTop : 254.0) / R;
     if (f.p != 1) {
       f.S = f.G * K;
       f.T = (Z - f.O / K) * f.S;
-      f.scaleSet = true;
-    } else if (f.smallRangeFactor > 0) { // gain and offset are the decoding's
-      f.S = f.smallRangeFactor * FitsKeyValue(file, "BSCALE", 1.0);
-      f.T = f.smallRangeFactor * FitsKeyValue(file, "BZERO", 0.0);
       f.scaleSet = true;
     }
   } else if (f.p > 1 && (f.signedSamples || f.G != 1.0 || static_cast<int32_t>(f.O) != 0)) {
@@ -195,7 +194,8 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
   // An offset that lifts negative samples of a single layer has to be added while reading,
   // before the samples are clipped to 0; the decoding then must not add it again.
   f.liftWhileReading =
-      f.p == 1 && !f.floating && bitpix <= 16 && !f.signedSamples && static_cast<int32_t>(f.O) < 0;
+      f.p == 1 && !f.judged && !f.floating && bitpix <= 16 && !f.signedSamples &&
+      static_cast<int32_t>(f.O) < 0;
   if (f.liftWhileReading) {
     f.S = 1;
     f.T = Z - static_cast<int32_t>(f.O);
@@ -290,6 +290,8 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
           return false;
         }
         overflow = overflow || over;
+        f.unitClipped = f.unitClipped ||
+                        (f.unit && AnyClippedHigh(samples.data(), static_cast<int64_t>(n) * f.h));
         putSamples(i, samples.data(), static_cast<int64_t>(n) * f.h, x0, n);
       }
     } else {
@@ -299,8 +301,10 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
                                           f.count, bytes.data(), overflow);
       if (!read)
         return false;
+      f.unitClipped = f.unitClipped || (f.unit && f.sixteen && AnyClippedHigh(samples.data(), f.count));
     }
-    if (overflow && !(f.options & DsRawNoOverflowReport))
+    // Of 0..1 data only values above white are told: negatives of calibration become 0 unsaid.
+    if ((f.unit ? f.unitClipped : overflow) && !(f.options & DsRawNoOverflowReport))
       f.overflowed = true;
     if (f.sixteen && !byColumns) {
       putSamples(i, samples.data(), f.count, 0, 0);
@@ -324,8 +328,12 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
   const int32_t w = f.w, h = f.h;
   // Samples of signed reads are tracked for the offset that lifts them.
   const auto samplesRead = [&](const uint16_t *s, int64_t n, bool overflow) {
-    if (overflow && !(f.options & DsRawNoOverflowReport))
+    if ((f.unit ? AnyClippedHigh(s, n) : overflow) && !(f.options & DsRawNoOverflowReport))
       f.overflowed = true;
+    if (f.guessed && f.unit)
+      f.atTop += std::count(s, s + n, uint16_t{65535});
+    else if (f.guessed)
+      f.high += std::count_if(s, s + n, [](uint16_t v) { return v >= kUnitBelow; });
     if (f.signedSamples)
       for (int64_t k = 0; k < n; ++k)
         f.smallest = std::min<int32_t>(f.smallest, static_cast<int16_t>(s[k]));
@@ -333,17 +341,7 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
   // The decoder takes the code of the first stored row and walks the rows itself; the code it
   // leaves is turned to the first row of the image it made.
   bool decoded = false;
-  if (f.smallRange && f.smallRangeByColumns) {
-    const uint16_t *s = f.smallRange->Data();
-    const SampleColumnReader columns = [&](int32_t first, int32_t) {
-      return s + static_cast<size_t>(first) * static_cast<size_t>(h);
-    };
-    decoded =
-        DecodeSampleColumns(&it, columns, w, w, h, f.flip, f.flip, it.mosaicCode, 0, f.want16);
-  } else if (f.smallRange) {
-    decoded = DecodeSampleBuffer(&it, f.smallRange->Data(), w, h, f.flip, f.flip, it.mosaicCode, 0,
-                                 f.want16);
-  } else if (f.byColumns) {
+  if (f.byColumns) {
     LargeVector<uint16_t> samples;
     LargeVector<uint8_t> columnValues;
     try {
@@ -353,49 +351,21 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
       return false;
     }
     bool readFailed = false;
-    // Floats of a small range: the bound each strip's samples were made at, by its first column.
-    SmallRangeStrips range(FitsKeyValue(file, "BSCALE", 1.0), FitsKeyValue(file, "BZERO", 0.0));
-    std::vector<std::pair<int32_t, double>> bounds;
     const SampleColumnReader columns = [&](int32_t first, int32_t end) -> const uint16_t * {
       bool over = false;
-      double bound = 0;
-      const TileRead r =
-          end - first > f.strip
-              ? TileRead::Damaged
-              : ReadColumns16(0, first, end, f.signedSamples, samples.data(), over, columnValues,
-                              f.rangeByStrips ? &range : nullptr, &bound);
+      const TileRead r = end - first > f.strip ? TileRead::Damaged
+                                               : ReadColumns16(0, first, end, f.signedSamples,
+                                                               samples.data(), over, columnValues);
       if (r != TileRead::Done) {
         readFailed = true;
         f.leftToLibrary = r == TileRead::NotHandled;
         return nullptr;
       }
-      if (f.rangeByStrips && bound == 0) {
-        f.valuesFrom = range.Largest();
-        return nullptr;
-      }
-      bounds.emplace_back(first, bound);
       samplesRead(samples.data(), static_cast<int64_t>(end - first) * h, over);
       return samples.data();
     };
-    // Once every strip was read, the frame's largest value is known: the table of each strip
-    // made at a smaller one.
-    std::vector<uint16_t> table;
-    const SampleColumnTable tables = [&](int32_t first, int32_t) -> const uint16_t * {
-      range.Finish();
-      const auto b = std::find_if(bounds.begin(), bounds.end(),
-                                  [first](const auto &strip) { return strip.first == first; });
-      if (b == bounds.end())
-        return nullptr;
-      range.Table(b->second, table);
-      return table.empty() ? nullptr : table.data();
-    };
     decoded = DecodeSampleColumns(&it, columns, f.strip, w, h, f.flip, f.flip, it.mosaicCode, 0,
-                                  f.want16, f.rangeByStrips ? tables : SampleColumnTable{});
-    if (decoded && f.rangeByStrips) {
-      f.smallRangeFactor = range.Finish();
-      f.S = f.smallRangeFactor * FitsKeyValue(file, "BSCALE", 1.0);
-      f.T = f.smallRangeFactor * FitsKeyValue(file, "BZERO", 0.0);
-    }
+                                  f.want16);
     if (readFailed && !f.leftToLibrary)
       it.SetError(kFitsReadError);
   } else if (SampleBandsSuffice(it) && ReadsInBands()) {
@@ -460,8 +430,8 @@ void FitsReader::FinishFrame(ImageFileIter &it, const FrameRead &f) {
     it.signedOffset = static_cast<int16_t>(-f.smallest);
     if (bitpix != 16)
       it.decoding.rawOptions &= static_cast<uint16_t>(~DsRawSigned16);
-  } else if (f.overflowed && f.smallRangeFactor == 0) {
-    if (f.floating)
+  } else if (f.overflowed) {
+    if (f.floating || f.judged)
       it.SetMessageOnce(2, (f.G == 1.0 && f.O == 0.0) ? kFloatOverflowAuto : kFloatOverflow);
     else {
       it.SetMessageOnce(1, kNegativeClipped);

@@ -6,7 +6,6 @@
 #include "base/array/large_buffer.h"
 #include "base/array/memory_room.h"
 #include "image/decode/mosaic_decode.h"
-#include "image/files/fits_float_range.h"
 #include "image/files/fits_keys.h"
 #include "image/files/fits_size_limits.h"
 #include "image/files/fits_tile_check.h"
@@ -353,8 +352,12 @@ bool FitsReader::SizeIsPlausible(ImageFileIter &it) {
 }
 
 bool FitsReader::StreamsAreSound() {
-  return !OwnTiles() || tiles.CheckStreams(static_cast<int64_t>(frameInHdu) * layersPerFrame,
-                                           layersPerFrame) == TileRead::Done;
+  if (!OwnTiles())
+    return true;
+  const TileRead r =
+      tiles.CheckStreams(static_cast<int64_t>(frameInHdu) * layersPerFrame, layersPerFrame);
+  // A tile the library decodes: its tiles were all walked when it took them over.
+  return r == TileRead::Done || (r == TileRead::NotHandled && LeaveOwnTiles());
 }
 
 bool FitsReader::TilesAreSound() {
@@ -500,8 +503,7 @@ bool FitsReader::FrameDataComplete() {
 }
 
 TileRead FitsReader::ReadColumns16(int32_t frameLayer, int32_t c0, int32_t c1, bool signedSamples,
-                                   uint16_t *out, bool &overflow, LargeVector<uint8_t> &scratch,
-                                   SmallRangeStrips *range, double *bound) {
+                                   uint16_t *out, bool &overflow, LargeVector<uint8_t> &scratch) {
   overflow = false;
   const int64_t layer = static_cast<int64_t>(frameInHdu) * layersPerFrame + frameLayer;
   const size_t n = static_cast<size_t>(c1 - c0) * static_cast<size_t>(height);
@@ -515,45 +517,37 @@ TileRead FitsReader::ReadColumns16(int32_t frameLayer, int32_t c0, int32_t c1, b
   int st = 0;
   if (Fits().setBscale(file, 1.0, 0.0, &st))
     return TileRead::Damaged;
-  const bool own = OwnTiles();
   const TileRead r = WithValueType(bitpix, [&](auto type) {
     using V = decltype(type);
-    try {
-      // The library's strip comes row after row, beside the values turned to columns.
-      scratch.resize((own ? n : 2 * n) * sizeof(V));
-    } catch (...) {
+    // The library's strip comes row after row, beside the values turned to columns.
+    const auto room = [&](size_t values) -> V * {
+      try {
+        scratch.resize(values * sizeof(V));
+      } catch (...) {
+        return nullptr;
+      }
+      return reinterpret_cast<V *>(scratch.data());
+    };
+    V *values = room(OwnTiles() ? n : 2 * n);
+    if (!values)
       return TileRead::Damaged;
-    }
-    V *values = reinterpret_cast<V *>(scratch.data());
-    if (own) {
-      if (const TileRead read = tiles.ReadColumnValues(layer, c0, c1, values);
-          read != TileRead::Done)
-        return read;
-    } else {
-      const FITSfile &fh = *file->Fptr;
-      std::vector<long> low(static_cast<size_t>(fh.zndim), 1), high(low), step(low);
-      if (fh.zndim >= 3)
-        low[2] = high[2] = static_cast<long>(layer + 1);
-      low[0] = c0 + 1;
-      high[0] = c1;
-      high[1] = height;
-      V undefined = std::numeric_limits<V>::quiet_NaN();
-      int anyNull = 0;
+    TileRead own =
+        OwnTiles() ? tiles.ReadColumnValues(layer, c0, c1, values) : TileRead::NotHandled;
+    // A tile this does not decode (one kept unquantised in 64-bit floats, say): the library takes
+    // the HDU over and reads this strip and the rest, as the reads of rows go on (ReadValueRun);
+    // the strips before it hold the same values whoever decoded them.
+    if (own == TileRead::NotHandled && OwnTiles() && (!LeaveOwnTiles() || !(values = room(2 * n))))
+      own = TileRead::Damaged;
+    if (own == TileRead::Damaged)
+      return own;
+    if (own == TileRead::NotHandled) {
       V *rows = values + n;
-      if (Fits().readSubset(file, SampleType<V>::kCode, low.data(), high.data(), step.data(),
-                            &undefined, rows, &anyNull, &st) ||
-          !DropDecompressedTiles(st))
+      if (!ReadLibraryColumns(layer, c0, c1, rows, st))
         return TileRead::Damaged;
       const int64_t columns = c1 - c0;
       for (int64_t y = 0; y < height; ++y)
         for (int64_t k = 0; k < columns; ++k)
           values[k * height + y] = rows[y * columns + k];
-    }
-    if (range) {
-      double at = 0;
-      if (range->Take(values, n, out, at) && bound)
-        *bound = at;
-      return TileRead::Done;
     }
     overflow = signedSamples
                    ? ValuesToSamples(values, n, scale, zero, reinterpret_cast<int16_t *>(out))
@@ -563,6 +557,22 @@ TileRead FitsReader::ReadColumns16(int32_t frameLayer, int32_t c0, int32_t c1, b
   st = 0;
   Fits().setBscale(file, scale, zero, &st);
   return r;
+}
+
+template <class V>
+bool FitsReader::ReadLibraryColumns(int64_t layer, int32_t c0, int32_t c1, V *rows, int &st) {
+  const FITSfile &fh = *file->Fptr;
+  std::vector<long> low(static_cast<size_t>(fh.zndim), 1), high(low), step(low);
+  if (fh.zndim >= 3)
+    low[2] = high[2] = static_cast<long>(layer + 1);
+  low[0] = c0 + 1;
+  high[0] = c1;
+  high[1] = height;
+  V undefined = std::numeric_limits<V>::quiet_NaN();
+  int anyNull = 0;
+  return !Fits().readSubset(file, SampleType<V>::kCode, low.data(), high.data(), step.data(),
+                            &undefined, rows, &anyNull, &st) &&
+         DropDecompressedTiles(st);
 }
 
 bool FitsReader::LibraryReadsColumns() {
@@ -584,87 +594,84 @@ int32_t FitsReader::ColumnStrip() const {
       std::min<int64_t>(width, std::max<int64_t>(1, columns / tileColumns) * tileColumns));
 }
 
-double FitsReader::LayerLargest(LONGLONG layer) {
+int FitsReader::HoldsUnitData(int32_t layers, bool guess) {
   // The file's own scale, applied here: the library scales the unquantised tiles of a quantised
   // image by 1 whatever scale is set.
   const double scale = FitsKeyValue(file, "BSCALE", 1.0), zero = FitsKeyValue(file, "BZERO", 0.0);
+  const int64_t size = static_cast<int64_t>(width) * height;
+  UnitRangeCount count(size * layers, scale, zero);
   int st = 0;
-  if (!std::isfinite(scale) || scale == 0 || !std::isfinite(zero) ||
-      Fits().setBscale(file, 1.0, 0.0, &st))
-    return std::numeric_limits<double>::quiet_NaN();
-  LargestValue largest(scale, zero);
-  const bool read = WithValueType(bitpix, [&](auto type) {
-    using V = decltype(type);
-    return ForEachValuePiece<V>(
-        layer, 0, height, st,
-        [&](const V *values, LONGLONG, LONGLONG rows, LONGLONG, LONGLONG columns) {
-          largest.Take(values, static_cast<size_t>(rows * columns));
-          return largest.Largest() < kFloatValuesFrom;
-        });
-  });
-  return read ? largest.Largest() : std::numeric_limits<double>::quiet_NaN();
-}
-
-SmallRangeRead FitsReader::ReadSmallRange(bool byColumns, int32_t strip,
-                                          std::optional<SmallRangeSamples> &samples) {
-  const double scale = FitsKeyValue(file, "BSCALE", 1.0), zero = FitsKeyValue(file, "BZERO", 0.0);
-  int st = 0;
-  if (!std::isfinite(scale) || scale == 0 || !std::isfinite(zero))
-    return SmallRangeRead::Values;
+  if (!count.Judged())
+    return 0;
   if (Fits().setBscale(file, 1.0, 0.0, &st))
-    return SmallRangeRead::Failed;
-  const LONGLONG layer = frameInHdu, w = width, h = height;
-  samples.emplace(scale, zero);
-  if (!samples->Allocate(static_cast<size_t>(w) * static_cast<size_t>(h)))
-    return SmallRangeRead::NoMemory;
-  bool small = true;
-  const SmallRangeRead r = WithValueType(bitpix, [&](auto type) {
+    return -1;
+  const LONGLONG first = static_cast<LONGLONG>(frameInHdu) * layersPerFrame;
+  const std::optional<bool> read = WithValueType(bitpix, [&](auto type) -> std::optional<bool> {
     using V = decltype(type);
-    if (byColumns) {
-      // Strips of whole columns, each column's values after the last's, as they are decoded.
+    if (guess && LibraryReadsColumns()) {
+      // The first tile column: a strip of the library's would leave its tiles' memory behind.
+      const int32_t c1 = static_cast<int32_t>(
+          std::clamp<long>(file->Fptr->tilesize[0], 1, std::max(width, 1)));
       LargeVector<V> values;
       try {
-        values.resize(static_cast<size_t>(strip) * static_cast<size_t>(h));
+        values.resize(static_cast<size_t>(c1) * static_cast<size_t>(height));
       } catch (...) {
-        return SmallRangeRead::NoMemory;
+        return false;
       }
-      for (LONGLONG c0 = 0; c0 < w && small; c0 += strip) {
-        const LONGLONG c1 = std::min(w, c0 + strip);
-        const TileRead read = tiles.ReadColumnValues(layer, static_cast<int32_t>(c0),
-                                                     static_cast<int32_t>(c1), values.data());
-        if (read == TileRead::NotHandled) {
-          // A tile the library decodes: the frame is read by rows instead.
-          if (!LeaveOwnTiles())
-            return SmallRangeRead::Failed;
-          byColumns = false;
-          break;
-        }
-        if (read != TileRead::Done)
-          return SmallRangeRead::Failed;
-        small = samples->Take(values.data(), static_cast<size_t>((c1 - c0) * h),
-                              static_cast<size_t>(c0 * h));
-      }
-      if (byColumns)
-        return SmallRangeRead::ByColumns;
+      if (!ReadLibraryColumns(first, 0, c1, values.data(), st))
+        return false;
+      count.Take(values.data(), values.size());
+      return true;
     }
-    const bool read = ForEachValuePiece<V>(
-        layer, 0, h, st,
-        [&](const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
-          for (LONGLONG r = 0; r < rows && small; r += columns == w ? rows : 1)
-            small = samples->Take(values + r * columns,
-                                  static_cast<size_t>(columns == w ? rows * w : columns),
-                                  static_cast<size_t>((row + r) * w + column));
-          return small;
-        });
-    return read ? SmallRangeRead::ByRows : SmallRangeRead::Failed;
+    if (OwnTiles() && tiles.WholeColumns()) {
+      // Strips of whole columns, as the frame is read: by rows the whole layer would be decoded
+      // and kept at once.
+      const int32_t strip = ColumnStrip();
+      LargeVector<V> values;
+      try {
+        values.resize(static_cast<size_t>(strip) * static_cast<size_t>(height));
+      } catch (...) {
+        return false;
+      }
+      for (LONGLONG layer = first; layer < first + layers && !count.Values(); ++layer)
+        for (int32_t c0 = 0; c0 < width && !count.Values(); c0 += strip) {
+          const int32_t c1 = std::min(width, c0 + strip);
+          const TileRead r = tiles.ReadColumnValues(layer, c0, c1, values.data());
+          if (r == TileRead::NotHandled) // the library's tiles: read by rows below
+            return LeaveOwnTiles() ? std::optional<bool>() : false;
+          if (r != TileRead::Done)
+            return false;
+          count.Take(values.data(), static_cast<size_t>(c1 - c0) * static_cast<size_t>(height));
+          if (guess)
+            return true;
+        }
+      return true;
+    }
+    return std::optional<bool>();
   });
-  if (r == SmallRangeRead::Failed || r == SmallRangeRead::NoMemory)
-    return r;
-  if (!small) {
-    samples.reset();
-    return SmallRangeRead::Values;
-  }
-  return r;
+  const auto verdict = [&] {
+    return (guess ? !count.ValuesAmongTaken() : count.Unit()) ? 1 : 0;
+  };
+  if (read)
+    return !*read ? -1 : verdict();
+  count = UnitRangeCount(size * layers, scale, zero);
+  const bool rowsRead = WithValueType(bitpix, [&](auto type) {
+    using V = decltype(type);
+    for (LONGLONG layer = first; layer < first + layers && !count.Values(); ++layer)
+      if (!ForEachValuePiece<V>(layer, 0, height, st,
+                                [&](const V *values, LONGLONG, LONGLONG rows, LONGLONG,
+                                    LONGLONG columns) {
+                                  count.Take(values, static_cast<size_t>(rows * columns));
+                                  return !guess && !count.Values();
+                                }))
+        return false;
+      else if (guess)
+        break;
+    return true;
+  });
+  if (!rowsRead)
+    return -1;
+  return verdict();
 }
 
 template <class T>

@@ -5,7 +5,7 @@
 
 #include "image/decode/load_context.h"
 #include "image/files/fits_file_bytes.h"
-#include "image/files/fits_float_range.h"
+#include "image/files/float_scale.h"
 #include "image/files/fits_tiles.h"
 
 #include <cstdint>
@@ -23,9 +23,6 @@ int32_t FitsFramesOfLayers(int32_t layers);
 
 // A header key's value as a double; `fallback` where it is missing or no number.
 double FitsKeyValue(fitsfile *f, const char *key, double fallback);
-
-// How ReadSmallRange ended.
-enum class SmallRangeRead { ByRows, ByColumns, Values, Failed, NoMemory };
 
 class FitsReader : public OpenImageReader {
 public:
@@ -131,28 +128,24 @@ private:
   int32_t SampleChunkRows();
   // Whether the compressed data of the selected frame decode completely.
   bool FrameDataComplete();
-  // The largest finite value of layer `layer` of the current HDU (counted over the whole HDU) as
-  // the file's scale makes it, read up to the first that reaches kFloatValuesFrom; -infinity
-  // when none is finite, NaN when a read failed. Leaves the library's scale at 1 and 0.
-  double LayerLargest(LONGLONG layer);
-  // The selected single float layer read into samples of a small range, each tile decoded once:
-  // ByRows (row after row) or ByColumns (column after column, where `byColumns` and the tiles hold
-  // whole columns), or Values when a value reaches kFloatValuesFrom (the samples then dropped).
-  SmallRangeRead ReadSmallRange(bool byColumns, int32_t strip,
-                                std::optional<SmallRangeSamples> &samples);
+  // Whether the selected frame holds data of 0..1 (UnitRangeCount), its values as the file's
+  // scale makes them, over `layers` layers from the frame's first: 1 yes, 0 no (values, or a scale
+  // that makes none), -1 when a read failed. Leaves the library's scale at 1 and 0. A `guess`
+  // looks at the first piece the frame is read in only (a strip of columns, a run of rows).
+  int HoldsUnitData(int32_t layers, bool guess = false);
   // Columns [c0, c1) of layer `layer` of the selected frame whole, column after column (each of
   // its stored rows in order), as 16-bit samples with the scale set; from tiles decoded here that
   // hold whole columns (FitsTiles::WholeColumns), or floats the library decodes where
   // LibraryReadsColumns. NotHandled when a tile is the library's to read.
-  // Float values are made samples by `range` instead where it is given, at the bound it tells
-  // (none made when it refuses them).
   TileRead ReadColumns16(int32_t layer, int32_t c0, int32_t c1, bool signedSamples, uint16_t *out,
-                         bool &overflow, LargeVector<uint8_t> &scratch,
-                         SmallRangeStrips *range = nullptr, double *bound = nullptr);
+                         bool &overflow, LargeVector<uint8_t> &scratch);
   // Whether the library decodes the current HDU's tiles and they hold whole columns of a float
   // image: its frames are read by columns as well (ReadColumns16), a strip of whole tile columns
   // at a time, the library's tiles dropped after each.
   bool LibraryReadsColumns();
+  // Columns [c0, c1) of layer `layer` of the current HDU as the library decodes them, row after
+  // row, undefined values as NaN; its tiles dropped after. False with st set when a read failed.
+  template <class V> bool ReadLibraryColumns(int64_t layer, int32_t c0, int32_t c1, V *rows, int &st);
   // Columns a strip of a frame read by columns holds: a few megabytes of values.
   int32_t ColumnStrip() const;
   // What ReadFrame decides and meets along its steps.

@@ -203,7 +203,8 @@ size_t KeyIndex(const std::string &key, size_t prefix) {
 // What the tile keywords of an extension say, gathered card by card: whether any is unclean, and
 // which ZVALi below 1 stand with a ZNAMEi of 'BLOCKSIZE' (index 0 stands for every other suffix).
 // The library undoes the dither from the entry ZDITHER0 - 1 of its table of 10000 random values
-// on, unchecked, for any image read as floating point values; and it takes the tiles of an image
+// on, unchecked, for the tiles it decodes of any image read as floating point values (the range
+// is checked with the tiles); and it takes the tiles of an image
 // kept unquantised (ZQUANTIZ 'NONE') for floats, or for doubles when they decode to fewer bytes
 // a pixel, which only gzip tiles of a floating point image do as their writer meant.
 struct TileKeys {
@@ -240,8 +241,10 @@ struct TileKeys {
       return;
     }
     double v = 0;
+    // The seed's range matters only where a tile is quantised (CompressedTilesAreSound): fpack
+    // writes 0 beside tiles all kept whole.
     if (key == "ZDITHER0") {
-      fault = fault || !CleanNumber(field, true, v) || v < 1 || v > 10000;
+      fault = fault || !CleanNumber(field, true, v);
       return;
     }
     if (key == "ZBITPIX" && CleanNumber(field, true, v))
@@ -814,6 +817,10 @@ bool CompressedTilesAreSound(fitsfile *f, FitsFileBytes &bytes) {
       return false;
     uint64_t decoded = 0;
     const bool own = length > 0;
+    // A tile decoded from its cell is undone from its dither seed's entry on: outside the table
+    // the library reads before or past it. Tiles kept whole take no seed.
+    if (own && (hdu.dither_seed < 1 || hdu.dither_seed > kDitherRandoms))
+      return false;
     if (length > 0 && gzip) { // an empty cell means the tile is kept in another column
       const uint64_t size = pixels * static_cast<uint64_t>(GzipTileValueBytes(hdu));
       if (size == 0 || !GzipCellInflates(table, offset, length, size, decoded, gzipBuffers) ||

@@ -41,9 +41,10 @@ bool HcompressTileIsSound(const uint8_t *bytes, size_t count, int64_t pixels);
 // PLIO_1 and HCOMPRESS_1 tile decodes within its bytes into its tile's size, and every
 // gzip-compressed tile's stream inflates, within what its tile can take, to its pixels in the
 // values its writers make (GzipTileValueBytes); a tile whose cell is empty must be kept whole in
-// another column, and every tile must have its row. True for images that are not tile-compressed. `bytes` holds the file the
-// library has open: the table rows and tile bytes the checks read come from there and are
-// vouched for.
+// another column, every tile must have its row, and where a tile is decoded from its cell the
+// dither seed must lie in the library's table. True for images that are not tile-compressed.
+// `bytes` holds the file the library has open: the table rows and tile bytes the checks read come
+// from there and are vouched for.
 bool CompressedTilesAreSound(fitsfile *file, FitsFileBytes &bytes);
 
 // Whether CompressedTilesAreSound decodes or walks every tile of the HDU's compression to its

@@ -8,6 +8,7 @@
 #include "base/datafile/file_handles.h"
 #include "base/text/text_encoding.h"
 #include "image/decode/mosaic_decode.h"
+#include "image/files/float_scale.h"
 #include "image/files/reader_support.h"
 #include "image/files/tiff_description.h"
 #include "image/files/tiff_layout.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -306,8 +308,19 @@ struct SampleReader {
   bool isFloat = false;
   bool packed = false;
   double gain = 1.0;
-  double floatScale = 65536.0; // 65536 x gain while the data look normalised, then gain
-  bool sawOne = false;         // a float sample of 1 or more met in the normalised pass
+  // Floats are first read as data of 0..1 (1 = 65536 x gain, a flat's half of it), their values
+  // counted where they lie (`unitCount`); a frame of values is read again with the gain alone.
+  double floatScale = 65536.0;
+  std::optional<UnitRangeCount> unitCount;
+  bool clippedHigh = false; // a value of 0..1 data above what the scale holds
+
+  // For the second pass of a frame of values: the values times the gain.
+  SampleReader &AsValues() {
+    floatScale = gain;
+    unitCount.reset();
+    clippedHigh = false;
+    return *this;
+  }
 
   // Sample j of pixel x; row[j] is the row of plane j when planar, else row[0] holds all.
   uint16_t Get(const uint8_t *const *row, int64_t x, int32_t j) {
@@ -330,9 +343,12 @@ struct SampleReader {
       } else {
         std::memcpy(&v, p, 8);
       }
-      if (floatScale != gain && v >= 1.0)
-        sawOne = true;
-      return Limit16(v * floatScale);
+      const double scaled = v * floatScale;
+      if (unitCount) {
+        unitCount->TakeOne(v);
+        clippedHigh = clippedHigh || scaled >= 65536.5;
+      }
+      return Limit16(scaled);
     }
     if (bytes == 2) {
       uint16_t v;
@@ -381,7 +397,7 @@ Pass ReadGreySamples(TIFF *tif, const TiffInfo &ti, SampleReader &s, uint16_t *o
     } else {
       for (uint32_t x = 0; x < ti.width; ++x)
         o[x] = s.Get(row, x, 0);
-      if (s.sawOne)
+      if (s.unitCount && s.unitCount->Values())
         return Pass::Again;
     }
   }
@@ -408,7 +424,7 @@ Pass ReadColourRows(TIFF *tif, const TiffInfo &ti, SampleReader &s, const croppe
       const uint16_t a = alpha ? s.Get(row, x, 3) : dRGB16PlainTag;
       dRGB16::Make(s.Get(row, x, 0), s.Get(row, x, 1), s.Get(row, x, 2), a).Store(px);
     }
-    if (s.sawOne)
+    if (s.unitCount && s.unitCount->Values())
       return Pass::Again;
   }
   return Pass::Done;
@@ -434,7 +450,9 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
   if (s.packed)
     s.bytes = 2;
   s.gain = ti.grey ? 1.0 : it->decoding.levelGain;
-  s.floatScale = 65536.0 * s.gain;
+  s.floatScale = UnitFactor(65536.0, it->flatFrame != 0) * s.gain;
+  if (s.isFloat)
+    s.unitCount.emplace(int64_t{ti.width} * ti.height);
 
   if (ti.grey) {
     LargeVector<uint16_t> samples; // every row is read into it
@@ -445,31 +463,32 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
       return -1;
     }
     Pass pass = ReadGreySamples(tif, ti, s, samples.data());
-    if (pass == Pass::Again) {
-      s.floatScale = s.gain;
-      s.sawOne = false;
-      pass = ReadGreySamples(tif, ti, s, samples.data());
-    }
+    if (pass == Pass::Again)
+      pass = ReadGreySamples(tif, ti, s.AsValues(), samples.data());
     if (pass != Pass::Done)
       return -1;
+    if (s.clippedHigh)
+      it->SetWarningOnce(kTiffFloatOverflow);
     return DecodeGrey(it, tif, samples.data(), ti, want16) ? 1 : -1;
   }
 
   it->SetCropFrame(static_cast<int32_t>(ti.width), static_cast<int32_t>(ti.height), true);
+  if (s.unitCount) // the rows and columns of the crop are the ones read
+    s.unitCount.emplace(int64_t{it->crop.Width()} * it->crop.Height() *
+                        ((ti.layout & TiffExtra) ? 4 : 3));
   Arr2DIter target;
   if (!it->PrepareCroppedTarget(true, &target, false))
     return -1;
   Pass pass = ReadColourRows(tif, ti, s, it->crop, target);
-  if (pass == Pass::Again) {
-    s.floatScale = s.gain;
-    s.sawOne = false;
-    pass = ReadColourRows(tif, ti, s, it->crop, target);
-  }
+  if (pass == Pass::Again)
+    pass = ReadColourRows(tif, ti, s.AsValues(), it->crop, target);
   if (pass != Pass::Done) {
     it->ReleaseSource();
     return -1;
   }
   it->hasAlpha = (ti.layout & TiffExtra) ? 1 : 0;
+  if (s.clippedHigh)
+    it->SetWarningOnce(kTiffFloatOverflow);
   if (ti.photometric == PHOTOMETRIC_SEPARATED)
     it->SetWarningOnce(kTiffCmykWarning);
   it->RestartIter();

@@ -11,6 +11,9 @@ inline constexpr const char *kTiffReadError = "Fehler beim Lesen eines TIFF-Bild
 inline constexpr const char *kTiffReadErrorWith = "Fehler beim Lesen eines TIFF-Bildes!\n(%s)";
 inline constexpr const char *kTiffOnly8Bit =
     "Das TIFF-Bild konnte nur mit 8 Bit Auflösung gelesen werden!";
+inline constexpr const char *kTiffFloatOverflow =
+    "Überlauf beim Lesen von Float-Daten aus der TIFF-Datei!\n\nBitte RAW Gain ggf. manuell "
+    "einstellen!";
 inline constexpr const char *kTiffCmykWarning =
     "Nicht unterstütztes TIFF Format: CMYK als RGB eingelesen!";
 

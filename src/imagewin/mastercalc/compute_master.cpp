@@ -15,7 +15,9 @@
 #include "ui/progress/msg_box.h"
 #include "ui/progress/progress_dialog.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 using namespace platform;
@@ -28,6 +30,16 @@ constexpr const char *kNoFormatQuestion =
 constexpr const char *kFlatChangesNothing =
     "Das Master-Flat hat überall denselben Wert und korrigiert die Bilder nicht!\n\nBitte die "
     "Flat-Dateien und ihre Werte prüfen.";
+constexpr const char *kFlatFewLevels =
+    "Das Master-Flat hat %s und korrigiert die Bilder kaum!\n\nBitte die Flat-Dateien und ihre "
+    "Werte prüfen.";
+constexpr const char *kFlatFewLevelsInColour =
+    "Das Master-Flat hat in %s %s und korrigiert diese Farbe kaum!\n\nBitte die Flat-Dateien und "
+    "ihre Werte prüfen.";
+// Below this many levels a flat is a few steps, not a shape: float flats read into a handful of
+// words, or frames of next to no signal.
+constexpr int kFewFlatLevels = 16;
+
 bool SameSize(const Arry &a, const Arry *b) {
   return b && a.Rank() >= 2 && b->Rank() >= 2 && a.DimSize(0) == b->DimSize(0) &&
          a.DimSize(1) == b->DimSize(1);
@@ -164,12 +176,44 @@ bool BitmapView::RunMasterComputation(MasterRun &run) {
     FinishDark(run);
   if (!ok || !StoreMaster(run))
     return false;
-  // A flat of one value divides nothing out: its frames were read as a few levels, or are
-  // uniform. Applied without a word, it would leave the stack as it was.
-  if (run.IsFlat() && FlatChangesNothing(Master(MasterFlat).image, settings.flatCutoff * 256))
-    MsgBoxEx(this, 0, kFlatChangesNothing, MasterText(run.kind, "Master-%s erzeugen:").text,
-             MB_OK | MB_ICONWARNING);
+  if (run.IsFlat())
+    TellFlatOfFewLevels(MasterText(run.kind, "Master-%s erzeugen:").text, run.bayer);
   return true;
+}
+
+void BitmapView::TellFlatOfFewLevels(const char *caption, int pattern) {
+  // A flat of one value, or of a handful, divides (next to) nothing out: its frames were read as
+  // a few levels, or are uniform. Applied without a word, it would leave the stack as it was.
+  const Arry &flat = Master(MasterFlat).image;
+  const int32_t key = settingsInUse_->flatCutoff * 256;
+  if (FlatChangesNothing(flat, key)) {
+    MsgBoxEx(this, 0, kFlatChangesNothing, caption, MB_OK | MB_ICONWARNING);
+    return;
+  }
+  int counts[3];
+  FlatLevelCounts(flat, key, pattern, kFewFlatLevels, counts);
+  int fewest = 0, few = 0, most = 0;
+  for (int c = 0; c < 3; ++c)
+    if (counts[c] < kFewFlatLevels) {
+      ++few;
+      most = std::max(most, counts[c]);
+      if (counts[c] < counts[fewest])
+        fewest = c;
+    }
+  if (few == 0)
+    return;
+  const int n = few == 3 ? most : counts[fewest];
+  char levels[40] = "nur einen Wert";
+  if (n > 1)
+    std::snprintf(levels, sizeof levels, "nur %d verschiedene Werte", n);
+  NewStr text;
+  if (few == 3) {
+    text.Format(kFlatFewLevels, levels);
+  } else {
+    static constexpr const char *kColours[3] = {"Rot", "Grün", "Blau"};
+    text.Format(64, kFlatFewLevelsInColour, kColours[fewest], levels);
+  }
+  MsgBoxEx(this, 0, text.text, caption, MB_OK | MB_ICONWARNING);
 }
 
 bool BitmapView::SumMasterFrames(MasterRun &run) {
@@ -220,6 +264,7 @@ bool BitmapView::SumMasterFrames(MasterRun &run) {
   request.rawDark = run.darkPerFrame ? &dark_ : nullptr;
   request.settings = settingsInUse_;
   request.fitsFlip = d.rawResult ? 0 : static_cast<uint8_t>(FitsFlipSetting());
+  request.flatFrames = run.IsFlat();
   CorrProgressDialog job(this, request);
   const int result = job.RunModal();
   run.teff = job.MeanTemperature();

@@ -30,6 +30,7 @@ CorrProgressDialog::CorrProgressDialog(platform::Window *parent, const MasterAcc
   loader_.decoding = BlockOf(request_.raw, request_.settings);
   loader_.fitsFlip = request_.fitsFlip;
   loader_.rawDarks = request_.rawDark;
+  loader_.flatFrame = request_.flatFrames;
   temperatures_.k = request_.coefficient;
   const int32_t total =
       request_.selection >= 0 ? request_.selection : static_cast<int32_t>(Entries());

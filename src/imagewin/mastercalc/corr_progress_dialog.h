@@ -23,6 +23,7 @@ struct MasterAccumulation {
   RawDarkSet *rawDark = nullptr; // subtracted from every raw frame (a flat over a raw dark)
   const DecodeSettings *settings = nullptr;
   uint8_t fitsFlip = 0;
+  uint8_t flatFrames = 0; // the frames are flats (float data read with room above 1)
 };
 
 class CorrProgressDialog : public ProgressDialog {

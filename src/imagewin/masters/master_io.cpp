@@ -177,6 +177,7 @@ bool BitmapView::LoadMasterFile(int kind, const char *fileName, bool) {
   Arry pixels;
   try {
     ImageFileIter it(nullptr, nullptr);
+    it.flatFrame = kind == MasterFlat;
     LoadImageFile(it, name.c_str(), 0, true, 1);
     Arry *read = it.severity < 0 ? nullptr : it.GetArray();
     if (!read || read->Rank() != 2 || !read->Data()) {
@@ -211,6 +212,11 @@ bool BitmapView::LoadMasterFile(int kind, const char *fileName, bool) {
   m.Set(CalibMaster::Raw, false);
   if (kind == MasterFlat) {
     InstallMaster(MasterFlat, false, 1);
+    const DecodeSettings &s = *settingsInUse_;
+    TellFlatOfFewLevels(MasterText(kind, "Master-%s geladen:").text,
+                        (s.decodeMode & DsModeBayer)
+                            ? (s.decodeMode & DsModePatternMask) >> DsModePatternShift
+                            : -1);
   } else {
     if (rawFile || GreyWithContent(m.image))
       m.Set(CalibMaster::Raw | CalibMaster::Grey, true);

@@ -250,6 +250,9 @@ private:
   void FinishDark(MasterRun &run);
   bool FinishHotPixels(MasterRun &run);
   bool StoreMaster(MasterRun &run);
+  // Tells when the master flat takes so few levels (per colour; per site colour of a Bayer
+  // pattern code >= 0) that it corrects nothing or next to nothing.
+  void TellFlatOfFewLevels(const char *caption, int pattern);
   // A dark of a superpixel decoding choice is decoded (and saved first when wanted); false when
   // the question was cancelled.
   bool DecodeDarkForSuperpixels();

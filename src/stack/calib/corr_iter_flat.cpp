@@ -5,6 +5,8 @@
 #include "image/calib/corr_iter.h"
 #include "image/pixels/drgb16.h"
 
+#include <vector>
+
 uint16_t FlatMinimumAbove(const Arry &flat, int32_t key) {
   int32_t g = 65535;
   Arr2DIter it;
@@ -33,6 +35,28 @@ bool FlatChangesNothing(const Arry &flat, int32_t key) {
         return false;
   while (Step(it, columnsFirst));
   return true;
+}
+
+void FlatLevelCounts(const Arry &flat, int32_t key, int pattern, int limit, int counts[3]) {
+  counts[0] = counts[1] = counts[2] = 0;
+  Arr2DIter it;
+  if (flat.Rank() != 2 || flat.ElementSize() != 8 || !it.Init(&flat))
+    return;
+  std::vector<uint64_t> seen(3 * 1024, 0); // a bit per 16-bit value and colour
+  const bool columnsFirst = ColumnsFirstIsFaster(it);
+  do {
+    for (int k = 0; k < 3; ++k) {
+      if (pattern >= 0 && k != BayerSiteWord(pattern, it.cursor[0].index, it.cursor[1].index))
+        continue;
+      const int32_t v = dRGB16Word(it.address, k);
+      uint64_t &word = seen[k * 1024 + (v >> 6)];
+      const uint64_t bit = uint64_t{1} << (v & 63);
+      if (v > key && !(word & bit) && counts[k] < limit) {
+        word |= bit;
+        ++counts[k];
+      }
+    }
+  } while (Step(it, columnsFirst) && !(counts[0] >= limit && counts[1] >= limit && counts[2] >= limit));
 }
 
 void FillFlatTable(float *table, uint16_t g) {

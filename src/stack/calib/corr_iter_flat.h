@@ -16,6 +16,9 @@ uint16_t FlatMinimumAbove(const Arry &flat, int32_t key);
 // Whether the flat's table would be 1 throughout for the key: no channel value lies above its
 // smallest one above the key (a flat of one value, or of none above the key).
 bool FlatChangesNothing(const Arry &flat, int32_t key);
+// The distinct values strictly above key of each colour (0 red, 1 green, 2 blue), each count
+// stopped at limit. With a Bayer pattern code (>= 0) a pixel counts for its site's colour only.
+void FlatLevelCounts(const Arry &flat, int32_t key, int pattern, int limit, int counts[3]);
 // table[i] := 1 for i <= g, g / i above.
 void FillFlatTable(float *table, uint16_t g);
 

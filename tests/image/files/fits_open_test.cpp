@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -408,8 +409,8 @@ TEST(FitsOpen, HostileGzipIsRefusedWithinItsBound) {
   EXPECT_LE(FitsFileBytes::GzipUnpackBound(1000), uint64_t{65} << 20);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.bytes.empty()) // a valid header over 128 MB of zeros: about 130 KB compressed
-      WriteGzip(name, FitsImageHeader(false, {8192, 16384}), size_t{128} << 20);
+    if (c.bytes.empty()) // a header of a small frame over 128 MB of zeros: about 130 KB
+      WriteGzip(name, FitsImageHeader(false, {16, 16}), size_t{128} << 20);
     else
       WriteAll(name, c.bytes);
     EXPECT_IN_LIMITED_CHILD(testlimits::Memory(160u << 20), [&] {
@@ -418,6 +419,49 @@ TEST(FitsOpen, HostileGzipIsRefusedWithinItsBound) {
       return reader.Open(name.c_str()) == -1 &&
              !LoadImageFile(load, name.c_str(), 0, true, FK_BINARY) &&
              ErrorOf(load) == kImgTextFitsCannotOpen;
+    });
+  }
+}
+
+TEST(FitsOpen, GzipOfAFrameBeyondTheUpFrontBoundIsReadAsItsHeaderDeclares) {
+  // A zero frame of 72 MB, its whole file packed by gzip, packs more than 64:1: beyond what the
+  // stream's bytes allow up front, its unpacking is bounded by the frame its header declares
+  // (plausible for the stream and the machine's memory), and it reads as the plain file. A stream
+  // that does not hold the frame its header declares (noise shorter than the frame), and one
+  // running on past it (zeros), are refused without taking the memory claimed.
+  constexpr long kSide = 3000;
+  const std::string plain = TempPath("zeros_f64.fits"), packed = TempPath("zeros_f64_packed.fits");
+  WriteFitsFile(plain, {.bitpix = -64, .axes = {kSide, kSide}}, [](long long) { return 0.0; });
+  WriteGzip(packed, ReadAll(plain));
+  ASSERT_LT(std::filesystem::file_size(packed) * 64, std::filesystem::file_size(plain));
+  {
+    ImageFileIter info(nullptr, nullptr), a(nullptr, nullptr), b(nullptr, nullptr);
+    EXPECT_TRUE(ReadImageFileInfo(info, packed.c_str(), 0, FK_BINARY)) << ErrorOf(info);
+    ASSERT_TRUE(LoadImageFile(a, plain.c_str(), 0, true, FK_BINARY)) << ErrorOf(a);
+    ASSERT_TRUE(LoadImageFile(b, packed.c_str(), 0, true, FK_BINARY)) << ErrorOf(b);
+    EXPECT_TRUE(SamePixels(a, b));
+  }
+  std::remove(plain.c_str());
+  // Ten such layers declared (720 MB): their noise takes what deflate needs at least for them,
+  // but holds 1 MB; or zeros 100 MB past the frame.
+  const std::string header =
+      FitsHeader({"SIMPLE  =                    T", FitsCard("BITPIX", -64), FitsCard("NAXIS", 3),
+                  FitsCard("NAXIS1", kSide), FitsCard("NAXIS2", kSide), FitsCard("NAXIS3", 10)});
+  std::string noise(size_t{1} << 20, '\0');
+  for (size_t k = 0; k < noise.size(); ++k)
+    noise[k] = static_cast<char>((k * 2654435761u) >> 13);
+  const std::string name = TempPath("claim.fits");
+  for (const bool zeros : {false, true}) {
+    SCOPED_TRACE(zeros ? "zeros past the frame" : "noise short of the frame");
+    if (zeros)
+      WriteGzip(name, FitsImageHeader(false, {kSide, kSide}), size_t{172} << 20);
+    else
+      WriteGzip(name, header + noise);
+    EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+      ImageFileIter info(nullptr, nullptr);
+      ImageFileIter load(nullptr, nullptr);
+      return !ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY) &&
+             !LoadImageFile(load, name.c_str(), 0, true, FK_BINARY);
     });
   }
 }

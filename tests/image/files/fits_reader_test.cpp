@@ -449,7 +449,8 @@ TEST(FitsReader, OverflowMessages) {
   EXPECT_EQ(withSign.it.signedOffset, 8);
 
   const std::string floats = TempPath("float.fits");
-  WriteFitsFile(floats, {-32, {3, 2, 3}, {}, {}}, [](long long k) { return k == 4 ? 2.0 : 0.5; });
+  // One value of 600 above what 0..1 data hold: clipped, and said.
+  WriteFitsFile(floats, {-32, {20, 10, 3}, {}, {}}, [](long long k) { return k == 21 ? 2.0 : 0.5; });
   ASSERT_EQ(reader.Open(floats.c_str()), 1);
   Reading f;
   reader.ReadFrame(0, true, f.it);
@@ -543,19 +544,6 @@ std::vector<short> StoredSamples(long n, bool negatives) {
     out[static_cast<size_t>(k)] = v;
   }
   return out;
-}
-
-bool SameImage(const Arry &a, const Arry &b) {
-  if (a.Type() != b.Type() || a.DimSize(0) != b.DimSize(0) || a.DimSize(1) != b.DimSize(1))
-    return false;
-  Arr2DIter ia, ib;
-  ia.Init(&a);
-  ib.Init(&b);
-  for (int y = 0; y < static_cast<int>(a.DimSize(1)); ++y)
-    for (int x = 0; x < static_cast<int>(a.DimSize(0)); ++x)
-      if (std::memcmp(ia.Seek(x, y), ib.Seek(x, y), a.ElementSize()) != 0)
-        return false;
-  return true;
 }
 
 } // namespace
@@ -679,12 +667,14 @@ struct FrameRead {
   uint16_t options = 0;
   double gain = 1.0;
   bool array16 = true;
+  bool flat = false; // read as a flat is read
 };
 
 bool ReadFrameOf(const std::string &name, const FrameRead &how, bool whole, Reading &r) {
   static const Arry noEntries;
   r.it.decoding.rawOptions = how.options;
   r.it.decoding.levelGain = how.gain;
+  r.it.flatFrame = how.flat ? 1 : 0;
   if (whole)
     r.it.badPixelData = &noEntries;
   FitsReader reader;
@@ -792,6 +782,12 @@ void ExpectCompressedReadsAsPlain(const StoredFrame &frame,
     for (bool whole : {false, true}) {
       Reading r;
       ReadFrameOf(name, frame.how, whole, r);
+      // A lossy copy of 0..1 data at white holds values above it, which are clipped and said.
+      if (step > 0 && frame.scale > 1 && r.it.HasMessage() && !expected.it.HasMessage()) {
+        EXPECT_NE(std::string(r.it.error.text).find("Überlauf"), std::string::npos) << what;
+        r.it.error.Assign("");
+        r.it.severity = 0;
+      }
       EXPECT_TRUE(SameReading(r, expected, tolerance, frame.how.options & DsRawSigned16))
           << what << (whole ? ", whole" : "");
     }
@@ -1087,54 +1083,54 @@ int LargestWord(const Reading &r) {
   return largest;
 }
 
-// The largest finite value of a file as the library reads it.
-double LargestStoredValue(const std::string &name) {
-  std::vector<long> axes;
-  double largest = 0;
-  for (double v : ReadAllElements(name, axes))
-    largest = std::isfinite(v) ? std::max(largest, v) : largest;
-  return largest;
-}
-
-// A file of one grey float frame reads as its values as CFITSIO reads them (NaN as 0), scaled
-// so that 1, or its largest value where that is larger, gives 65534 when that value lies below
-// 8, else as they stand; every word within `tolerance`. The largest value read.
-double ExpectReadScaledToItsLargest(const std::string &name, const std::string &what, int tolerance,
-                                    bool whole = false) {
+// How a float frame reads by the rule: where nearly all its values lie (as the library reads
+// them, NaN as 0) decides whether they are data of 0..1, read at one fixed scale (1 = 65534, a
+// flat's 1 = 32767), or values. Every word within `tolerance`; a frame of 0..1 data with values
+// above what its scale holds says so, any other reads without a word unless it has negatives.
+// Whether the frame was taken for 0..1 data.
+bool ExpectReadByTheRule(const std::string &name, const std::string &what, int tolerance,
+                         bool whole = false, bool flat = false) {
   std::vector<long> axes;
   double undefined = std::nan("");
-  const std::vector<double> values = ReadAllElements(name, axes, &undefined);
-  double largest = -HUGE_VAL;
+  std::vector<double> values = ReadAllElements(name, axes, &undefined);
+  // The library takes infinities for undefined values where it looks for them: they are values
+  // above all others.
+  const std::vector<double> unchecked = ReadAllElements(name, axes);
+  for (size_t k = 0; k < values.size() && k < unchecked.size(); ++k)
+    values[k] = std::isnan(values[k]) && std::isinf(unchecked[k]) ? unchecked[k] : values[k];
+  int64_t high = 0;
   for (double v : values)
-    largest = std::isfinite(v) ? std::max(largest, v) : largest;
-  const double factor = largest < 8 ? 65534 / std::max(1.0, largest) : 1;
+    high += v >= 2 ? 1 : 0;
+  const bool unit = high * 100 <= static_cast<int64_t>(values.size());
+  const double factor = unit ? (flat ? 32767 : 65534) : 1;
   Reading r;
-  EXPECT_TRUE(ReadFrameOf(name, {}, whole, r)) << what;
+  FrameRead how;
+  how.flat = flat;
+  EXPECT_TRUE(ReadFrameOf(name, how, whole, r)) << what;
   if (!r.it.array || axes.size() < 2)
-    return largest;
-  EXPECT_EQ(r.it.error.text, nullptr) << what << ": " << r.it.error.text;
+    return unit;
   const long w = axes[0], h = axes[1];
   int64_t off = 0;
+  bool above = false, below = false;
   for (long y = 0; y < h; ++y)
     for (long x = 0; x < w; ++x) {
       const double v = values[static_cast<size_t>(y * w + x)];
-      const double expected =
-          std::isfinite(v) ? std::clamp(std::floor(v * factor), 0.0, 65535.0) : 0;
+      const double scaled = v * factor;
+      above = above || scaled >= 65535.5;
+      below = below || scaled <= -0.5;
+      const double expected = std::isnan(v) ? 0 : std::clamp(std::trunc(scaled), 0.0, 65535.0);
       const int got = PixelAt(*r.it.array, static_cast<int>(x), static_cast<int>(y)).w[0];
       if (std::fabs(got - expected) > tolerance && off++ < 3)
         ADD_FAILURE() << what << " at " << x << "," << y << ": " << got << " against " << expected
-                      << " (largest value " << largest << ")";
+                      << (unit ? " (0..1 data)" : " (values)");
     }
-  if (largest < 8) {
-    EXPECT_GE(LargestWord(r), 65534 - tolerance) << what;
-    EXPECT_LE(LargestWord(r), 65534) << what;
+  if (unit ? above : above || below) {
+    EXPECT_TRUE(r.it.HasMessage()) << what << ": no overflow said";
+  } else if (tolerance == 0) {
+    EXPECT_EQ(r.it.error.text, nullptr) << what << ": " << r.it.error.text;
   }
-  return largest;
+  return unit;
 }
-
-} // namespace
-
-namespace {
 
 // The most CFITSIO's own read of a lossy copy differs from its plain frame, over the pixels both
 // define: what the writer lost.
@@ -1153,32 +1149,69 @@ double WritersLoss(const std::string &plain, const std::string &copy) {
 }
 
 // Each plain frame (files of tests/data/fits) and each of its lossy copies reads, a band at a time
-// and whole, as its own values scaled to its largest (a copy's values lie off the plain frame's
-// by what its writer lost): none falls into a few levels, none comes in black. `largest` bounds
-// the plain frame's largest value.
+// and whole, by the rule (a copy's values lie off the plain frame's by what its writer lost) and
+// as 0..1 data: none falls into a few levels, none comes in black.
 using CopiesOfFrames = std::vector<std::pair<const char *, std::vector<const char *>>>;
 
-void ExpectCopiesReadAsTheirValues(const CopiesOfFrames &sets, double largest) {
+void ExpectCopiesReadAsZeroToOne(const CopiesOfFrames &sets, bool flat) {
   const std::string folder = std::string(ORV_TEST_DATA_DIR) + "/fits/";
   for (const auto &[plainName, copies] : sets) {
-    EXPECT_LE(ExpectReadScaledToItsLargest(folder + plainName, plainName, 0), largest);
+    EXPECT_TRUE(ExpectReadByTheRule(folder + plainName, plainName, 0, false, flat));
     for (const char *copy : copies) {
       ASSERT_GT(WritersLoss(folder + plainName, folder + copy), 0) << copy;
       for (bool whole : {false, true})
-        ExpectReadScaledToItsLargest(folder + copy, std::string(copy) + (whole ? ", whole" : ""), 1,
-                                     whole);
+        EXPECT_TRUE(ExpectReadByTheRule(folder + copy,
+                                        std::string(copy) + (whole ? ", whole" : ""), 1, whole,
+                                        flat));
     }
   }
 }
 
 } // namespace
 
+TEST(FitsReader, ColourFloatFramesAreJudgedAsGreyOnes) {
+  // Three layers of 0..1 data read at 1 = 65534 (a flat's at 32767, so that a flat normalised to
+  // its mean keeps what lies above 1: it was clipped at 1); three layers in ADU read as their
+  // values (they were all clipped to white).
+  const long w = 20, h = 10;
+  const auto flat = [&](long long k) { return 0.7 + 0.6 * static_cast<double>(k % (w * h)) / (w * h); };
+  const auto adu = [&](long long k) { return 100.0 + static_cast<double>(k % 5000); };
+  struct Case {
+    const char *what;
+    std::function<double(long long)> value;
+    bool flat;
+    double factor;
+  };
+  for (const Case &c : {Case{"a flat of 0.7..1.3", flat, true, 32767},
+                        Case{"a picture of 0..1", [&](long long k) { return flat(k) / 1.3; }, false,
+                             65534},
+                        Case{"a light in ADU", adu, false, 1}}) {
+    const std::string name = TempPath("colour_float.fits");
+    WriteFitsFile(name, {-32, {w, h, 3}, {}, {}}, c.value);
+    Reading r;
+    FrameRead how;
+    how.flat = c.flat;
+    ReadFrameOf(name, how, false, r);
+    ASSERT_TRUE(r.it.array) << c.what;
+    EXPECT_FALSE(r.it.HasMessage()) << c.what << ": " << r.it.error.text;
+    for (long y = 0; y < h; ++y)
+      for (long x = 0; x < w; ++x)
+        for (int layer = 0; layer < 3; ++layer) {
+          const long long k = layer * w * h + y * w + x;
+          const double expected =
+              std::floor(static_cast<double>(static_cast<float>(c.value(k))) * c.factor);
+          ASSERT_NEAR(PixelAt(*r.it.array, int(x), int(y)).w[layer], expected, 1)
+              << c.what << " at " << x << "," << y << " layer " << layer;
+        }
+  }
+}
+
 TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirValues) {
   // Storing lossily puts values of a frame of 0..1 above 1: a quantisation step, and HCOMPRESS's
   // transform (with or without its smoothing) many steps. Such frames came in black, and
   // astropy's HCOMPRESS files (their smoothing written as a logical) not at all. Files written by
   // the programs named.
-  ExpectCopiesReadAsTheirValues(
+  ExpectCopiesReadAsZeroToOne(
       {
           {"grey01.fits", {"siril_grey01_gzip2_q16.fit", "fpack_grey01_hcomp_q16.fits"}},
           {"noisy01.fits",
@@ -1190,13 +1223,13 @@ TEST(FitsReader, ZeroToOneFramesOfOtherProgramsReadAsTheirValues) {
            {"fpack_stars01_hcomp_s16.fits", "imcopy_stars01_hcomp_smooth_s16.fits",
             "astropy_stars01_hcomp_smooth.fits", "fpack_stars01_rice_q1.fits"}},
       },
-      1.01);
+      false);
 }
 
 TEST(FitsReader, FlatsNormalisedToOneOfOtherProgramsKeepTheirStructure) {
   // A flat normalised to 1 read as values fell into the words 0 and 1, and its lossy copies read
-  // half white or black.
-  ExpectCopiesReadAsTheirValues(
+  // half white or black. Read as a flat, nothing of it is clipped.
+  ExpectCopiesReadAsZeroToOne(
       {
           {"flat1.fits",
            {"fpack_flat1_h_s16_q16.fits", "astropy_flat1_hcomp_smooth_s16.fits",
@@ -1204,71 +1237,54 @@ TEST(FitsReader, FlatsNormalisedToOneOfOtherProgramsKeepTheirStructure) {
           {"flat13.fits",
            {"astropy_flat13_hcomp_smooth_s16.fits", "imcopy_flat13_hcomp_smooth_s16.fits"}},
       },
-      2.0);
+      true);
 }
 
 TEST(FitsReader, ZeroToOneFramesKeepTheFilesScale) {
   // The frame is judged by its values as BSCALE and BZERO make them, and read with that scale
   // and the one onto 0..65534 together: with the file's scale replaced, BSCALE = -1 came in
-  // black, BSCALE = 0.5 half white.
+  // black, BSCALE = 0.5 half white. Integers that a fractional scale makes 0..1 are judged as
+  // floats are: they came in as the words 0 and 1.
   struct Case {
+    int bitpix;
     double scale, zero;
   };
-  for (const Case c : {Case{-1, 0}, Case{1e-30, 0}, Case{1, -0.5}, Case{0.5, 0}, Case{1000, 0}}) {
-    const std::string what =
-        "BSCALE " + std::to_string(c.scale) + ", BZERO " + std::to_string(c.zero);
+  for (const Case c : {Case{-32, -1, 0}, Case{-32, 1e-30, 0}, Case{-32, 1, -0.5},
+                       Case{-32, 0.5, 0}, Case{-32, 1000, 0}, Case{16, 1 / 32000.0, 0},
+                       Case{16, 1 / 60000.0, 0.5}, Case{32, 1e-9, 0}}) {
+    const std::string what = "BITPIX " + std::to_string(c.bitpix) + ", BSCALE " +
+                             std::to_string(c.scale) + ", BZERO " + std::to_string(c.zero);
     const std::string name = TempPath("scaled_unit.fits");
-    WriteFitsFile(name, {-32, {kUw, kUh}, {}, {{"BSCALE", c.scale}, {"BZERO", c.zero}}},
-                  [&](long long k) { return (UnitValue(k, true) - c.zero) / c.scale; });
+    WriteFitsFile(name, {c.bitpix, {kUw, kUh}, {}, {{"BSCALE", c.scale}, {"BZERO", c.zero}}},
+                  [&](long long k) {
+                    const double v = (UnitValue(k, true) - c.zero) / c.scale;
+                    return c.bitpix > 0 ? (v == v ? std::round(v) : 0) : v;
+                  });
     Reading r;
     ASSERT_TRUE(ReadFrameOf(name, {}, false, r)) << what;
     EXPECT_EQ(r.it.error.text, nullptr) << what << ": " << r.it.error.text;
     for (long x = 0; x < kUw; ++x)
       for (long y = 0; y < kUh; ++y) {
-        const double v = UnitValue(y * kUw + x, true);
+        double v = UnitValue(y * kUw + x, true);
+        if (c.bitpix > 0) // as stored: NaN as 0
+          v = (v == v ? std::round((v - c.zero) / c.scale) : 0) * c.scale + c.zero;
         const double expected = v == v && v > 0 ? std::floor(v * 65534.0) : 0.0;
-        ASSERT_NEAR(PixelAt(*r.it.array, int(x), int(y)).w[0], expected, 1)
+        ASSERT_NEAR(PixelAt(*r.it.array, int(x), int(y)).w[0], expected, c.bitpix > 0 ? 2 : 1)
             << what << " at " << x << "," << y;
       }
   }
 }
 
-TEST(FitsReader, FloatFramesOfASmallRangeAreScaledToTheirLargestValue) {
-  // A grey float frame whose largest value lies below 8 is scaled so that 1, or its largest
-  // value where that is larger, gives 65534; from 8 on it reads as its values. Plain and
-  // compressed alike (a compressed frame is read once, its samples rescaled as larger values
-  // come: a word may be one off). Flats normalised to 1 fell into the words 0 and 1 (or half
-  // white within 1/128 of 1), a frame of 0..1 mostly saturated came in black in a coarse
-  // HCOMPRESS copy, and what storing lifted above 1 was clipped.
-  const auto noise = [](long long k) { return (k * 7919 % 1000) / 1000.0 - 0.5; };
-  const auto vignetted = [&](long long k) {
-    const double x = static_cast<double>(k % kUw) / kUw - 0.5,
-                 y = static_cast<double>(k / kUw) / kUh - 0.5;
-    return (1.14 - 1.6 * (x * x + y * y)) * (1 + 0.01 * noise(k));
-  };
-  const auto narrowFlat = [&](long long k) { return 0.997 + 0.009 * (noise(k) + 0.5); };
-  const auto saturated = [&](long long k) {
-    return std::min(1.0, 0.7 + 0.9 * static_cast<double>(k % kUw) / kUw + 0.1 * noise(k));
-  };
-  const auto withLargest = [&](double top) {
-    return [=](long long k) { return k == 7 * kUw + 30 ? top : 0.5 + 0.4 * noise(k); };
-  };
-  struct Case {
-    const char *what;
-    std::function<double(long long)> value;
-    bool scaled;
-  };
-  const Case frames[] = {
-      {"a flat of 0.73 to 1.14", vignetted, true},
-      {"a flat within 1/128 of 1", narrowFlat, true},
-      {"a frame of 0..1 mostly at 1", saturated, true},
-      {"1 throughout", [](long long) { return 1.0; }, true},
-      {"largest 1.0001", withLargest(1.0001), true},
-      {"largest 1.5", withLargest(1.5), true},
-      {"largest 7.99", withLargest(7.99), true},
-      {"largest 8", withLargest(8), false},
-      {"largest 300 (in ADU)", withLargest(300), false},
-  };
+namespace {
+
+// A table of float frames and the ways they are stored, each read by the rule.
+struct JudgedFrame {
+  const char *what;
+  std::function<double(long long)> value;
+  bool unit; // taken for 0..1 data
+};
+
+void ExpectFramesJudged(const std::vector<JudgedFrame> &frames, bool flat) {
   struct Storage {
     const char *what;
     int compression;
@@ -1279,10 +1295,10 @@ TEST(FitsReader, FloatFramesOfASmallRangeAreScaledToTheirLargestValue) {
                               {"GZIP_2 lossless", GZIP_2, 0, 0},
                               {"RICE_1, steps of 0.002", RICE_1, -0.002f, 0},
                               {"HCOMPRESS, steps of 0.004, scale 16", HCOMPRESS_1, -0.004f, 16}};
-  for (const Case &c : frames)
+  for (const JudgedFrame &c : frames)
     for (const Storage &st : storages) {
-      const std::string what = std::string(c.what) + ", " + st.what;
-      const std::string name = TempPath("small_range.fits");
+      const std::string what = std::string(c.what) + ", " + st.what + (flat ? ", as a flat" : "");
+      const std::string name = TempPath("judged.fits");
       FitsSpec spec{-32, {kUw, kUh}};
       if (st.compression) {
         spec.compression = st.compression;
@@ -1294,15 +1310,80 @@ TEST(FitsReader, FloatFramesOfASmallRangeAreScaledToTheirLargestValue) {
           spec.hcompressScale = -st.scale;
       }
       WriteFitsFile(name, spec, c.value);
-      const double largest = ExpectReadScaledToItsLargest(name, what, st.compression ? 1 : 0);
-      EXPECT_EQ(largest < 8, c.scaled) << what << ": " << largest;
+      EXPECT_EQ(ExpectReadByTheRule(name, what, st.compression ? 1 : 0, false, flat), c.unit)
+          << what;
     }
 }
 
-TEST(FitsReader, SmallRangeFramesJudgedWhileTheyAreReadReadAsThePlainFile) {
-  // A compressed frame of a small range is read once, its samples rescaled as larger values come:
-  // the value that decides lies in its last stored row, past the first rows, or in the first.
-  // Each reads as the plain file (a word may be one off where its samples were rescaled).
+} // namespace
+
+TEST(FitsReader, FloatFramesAreJudgedByWhereNearlyAllTheirValuesLie) {
+  // A grey float frame holds data of 0..1 when fewer than 1 in 100 of its values are 2 or more,
+  // and is read at one fixed scale, 1 = 65534, whatever its largest value: frames of one stack
+  // whose largest values differ (a hot pixel, a cosmic ray) read alike. Any other frame reads as
+  // its values: a dark in ADU whose values stay below 8 is no picture of 0..1.
+  const auto noise = [](long long k) { return (k * 7919 % 1000) / 1000.0 - 0.5; };
+  const auto saturated = [&](long long k) {
+    return std::min(1.0, 0.7 + 0.9 * static_cast<double>(k % kUw) / kUw + 0.1 * noise(k));
+  };
+  const auto withPixel = [&](double top) {
+    return [=](long long k) { return k == 7 * kUw + 30 ? top : 0.5 + 0.4 * noise(k); };
+  };
+  const long long n = kUw * kUh; // 3 072 values: 30 may lie at 2 or above, 31 not
+  const auto withHigh = [&](long long count, double v) {
+    return [=](long long k) { return k % (n / count) == 0 && k / (n / count) < count ? v
+                                                                                      : 0.5 + 0.4 * noise(k); };
+  };
+  const auto dark = [&](double low, double high) {
+    return [=](long long k) { return low + (high - low) * (noise(k) + 0.5); };
+  };
+  ExpectFramesJudged(
+      {
+          {"a frame of 0..1 mostly at 1", saturated, true},
+          {"1 throughout", [](long long) { return 1.0; }, true},
+          {"one pixel at 1.0001", withPixel(1.0001), true},
+          {"one pixel at 1.4", withPixel(1.4), true},
+          {"one pixel at 7.5", withPixel(7.5), true},
+          {"one pixel at 8.1", withPixel(8.1), true},
+          {"one pixel at 50", withPixel(50), true},
+          {"30 of 3 072 at 2.5", withHigh(30, 2.5), true},
+          {"31 of 3 072 at 2.5", withHigh(31, 2.5), false},
+          {"31 of 3 072 at 1.9", withHigh(31, 1.9), true},
+          {"a dark of 1.5 to 6.5 ADU", dark(1.5, 6.5), false},
+          {"a dark of -3 to 5 ADU", dark(-3, 5), false},
+          {"a light of 300 ADU", dark(250, 350), false},
+      },
+      false);
+  // An infinite value of a plain frame of 0..1 data is clipped white and said.
+  const std::string name = TempPath("infinite.fits");
+  WriteFitsFile(name, {-32, {kUw, kUh}}, withPixel(HUGE_VAL));
+  EXPECT_TRUE(ExpectReadByTheRule(name, "one pixel infinite", 0));
+}
+
+TEST(FitsReader, FlatsOfZeroToOneKeepRoomAboveOne) {
+  // A flat reads its data of 0..1 at 1 = 32767: normalised to its mean it reaches well above 1,
+  // and nothing of it is clipped; hot pixels neither decide its scale nor its kind.
+  const auto noise = [](long long k) { return (k * 7919 % 1000) / 1000.0 - 0.5; };
+  const auto vignetted = [&](long long k) {
+    const double x = static_cast<double>(k % kUw) / kUw - 0.5,
+                 y = static_cast<double>(k / kUw) / kUh - 0.5;
+    return (1.14 - 1.6 * (x * x + y * y)) * (1 + 0.01 * noise(k));
+  };
+  const auto hot = [&](long long k) { return k % 600 == 17 ? 8.1 : vignetted(k); };
+  ExpectFramesJudged({{"a flat of 0.73 to 1.14", vignetted, true},
+                      {"a flat within 1/128 of 1",
+                       [&](long long k) { return 0.997 + 0.009 * (noise(k) + 0.5); }, true},
+                      {"a flat with five hot pixels at 8.1", hot, true},
+                      {"a flat of 15 000 to 30 000 ADU",
+                       [&](long long k) { return 15000 + 15000 * (noise(k) + 0.5); }, false}},
+                     true);
+  // As a picture the same flat of 0..1 is read at 1 = 65534, what lies above 1 clipped and said.
+  ExpectFramesJudged({{"a flat of 0.73 to 1.14", vignetted, true}}, false);
+}
+
+TEST(FitsReader, FramesJudgedByTheirValuesReadAsThePlainFile) {
+  // A lossless copy reads as its plain file word for word, wherever the values that decide lie:
+  // in its last stored row, past the first rows, or in the first.
   const auto unit = [](long long k) {
     const long long x = k % kCw, y = k / kCw;
     return 0.05 + 0.9 * ((x * 7919 + y * 104729) % 1000) / 1000.0;
@@ -1310,7 +1391,12 @@ TEST(FitsReader, SmallRangeFramesJudgedWhileTheyAreReadReadAsThePlainFile) {
   const auto withAt = [&](long long at, double v) {
     return [=](long long k) { return k == at ? v : unit(k); };
   };
-  const long long lastRow = (kCh - 1) * kCw;
+  const long long lastRow = (kCh - 1) * kCw, n = kCw * kCh;
+  // More than 1 in 100 high, all in the last rows: read as values.
+  const auto highAtTheEnd = [&](long long k) { return k >= n - n / 99 ? 300.0 : unit(k); };
+  // Fewer than 1 in 100 high, all in the first rows: 0..1 data, though the rows read first say
+  // otherwise.
+  const auto highAtTheStart = [&](long long k) { return k < n / 101 ? 300.0 : unit(k); };
   const auto flat = [](long long k) { return 1 + 0.009 * ((k * 7919 % 1000) / 1000.0 - 0.5); };
   const std::vector<Compression> compressions = {
       {"GZIP_1 lossless", GZIP_1, 0, 1, true},
@@ -1318,25 +1404,24 @@ TEST(FitsReader, SmallRangeFramesJudgedWhileTheyAreReadReadAsThePlainFile) {
       {"GZIP_1 lossless, tiles of a column", GZIP_1, 1, kCh, true},
       {"RICE_1 quantised", RICE_1, 0, 5, false},
   };
-  for (const StoredFrame &frame : {
-           StoredFrame{"0..1", {-32, {kCw, kCh}}, unit, {}, 65534},
-           StoredFrame{"1.3 in the last row",
-                       {-32, {kCw, kCh}},
-                       withAt(lastRow + 7, 1.3),
-                       {},
-                       65534 / 1.3,
-                       1},
-           StoredFrame{"7 in the last row",
-                       {-32, {kCw, kCh}},
-                       withAt(lastRow + 300, 7),
-                       {},
-                       65534 / 7.0,
-                       1},
-           StoredFrame{"7 in the first row", {-32, {kCw, kCh}}, withAt(9, 7), {}, 65534 / 7.0},
-           StoredFrame{"9 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 300, 9), {}},
-           StoredFrame{"a flat centred on 1", {-32, {kCw, kCh}}, flat, {}, 65534, 1},
-       })
-    ExpectCompressedReadsAsPlain(frame, compressions);
+  for (const bool asFlat : {false, true}) {
+    FrameRead how;
+    how.flat = asFlat;
+    const double top = asFlat ? 32767 : 65534;
+    for (const StoredFrame &frame : {
+             StoredFrame{"0..1", {-32, {kCw, kCh}}, unit, how, top},
+             StoredFrame{"1.3 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 7, 1.3), how,
+                         top},
+             StoredFrame{"7 in the last row", {-32, {kCw, kCh}}, withAt(lastRow + 300, 7), how,
+                         top},
+             StoredFrame{"7 in the first row", {-32, {kCw, kCh}}, withAt(9, 7), how, top},
+             StoredFrame{"values high in the last rows", {-32, {kCw, kCh}}, highAtTheEnd, how},
+             StoredFrame{"a few high in the first rows", {-32, {kCw, kCh}}, highAtTheStart, how,
+                         top},
+             StoredFrame{"a flat centred on 1", {-32, {kCw, kCh}}, flat, how, top},
+         })
+      ExpectCompressedReadsAsPlain(frame, compressions);
+  }
   // Its header and decoding are told once.
   const std::string name = TempPath("read_once.fits");
   FitsSpec spec{-32, {kCw, kCh}};
@@ -1355,7 +1440,6 @@ TEST(FitsReader, SmallRangeFramesJudgedWhileTheyAreReadReadAsThePlainFile) {
   };
   EXPECT_EQ(count("\nBITPIX"), 1u) << text;
   EXPECT_EQ(count("Raw colors"), 1u) << text;
-  EXPECT_EQ(LargestWord(r), 65534);
 }
 
 TEST(FitsReader, TallNarrowTilesReadAsThePlainFile) {
@@ -1618,55 +1702,6 @@ TEST(FitsReader, QuantisedFloatTilesReadAsTheFloatsTheyHold) {
   }
 }
 
-namespace {
-
-// The files of a test whose checks run in limited children, each child running the test again up
-// to its check: written once, by the test itself, and found by its children where the environment
-// says. Removed at the end of the test.
-class FilesWrittenOnce {
-public:
-  FilesWrittenOnce()
-      : written_(std::getenv(kFolder) != nullptr),
-        folder_(written_ ? std::getenv(kFolder) : TempPath("written_once")) {
-    if (!written_) {
-      std::filesystem::create_directories(folder_);
-      setenv(kFolder, folder_.c_str(), 1);
-    }
-  }
-  ~FilesWrittenOnce() {
-    if (written_)
-      return;
-    unsetenv(kFolder);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::string Path(const std::string &name) const { return folder_ + "/" + name; }
-
-  // WriteFitsFile in a process of its own, so that the writing leaves the reading's peak
-  // unraised; nothing where the test's own run has written the file. The library's compressor
-  // takes and frees its state for each tile: the writer keeps what it freed, as giving it back
-  // to the system for every tile took most of a large frame's seconds.
-  template <class V> bool Write(const std::string &path, const FitsSpec &spec, V values) const {
-    if (written_)
-      return true;
-    const pid_t writer = fork();
-    if (writer == 0) {
-      mallopt(M_TRIM_THRESHOLD, 1 << 30);
-      WriteFitsFile(path, spec, values);
-      std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = -1;
-    return writer > 0 && waitpid(writer, &status, 0) == writer && status == 0;
-  }
-
-private:
-  static constexpr const char *kFolder = "ORV_TEST_FILES_WRITTEN_ONCE";
-  bool written_;
-  std::string folder_;
-};
-
-} // namespace
-
 TEST(FitsReader, TilesOfOneColumnAreReadWithinABoundOfMemory) {
   // Tiles a column wide and the frame high made the run of values read the whole frame, as
   // doubles, beside the library's decompressed tiles.
@@ -1913,4 +1948,91 @@ TEST(FitsReader, TilesOfOneColumnAreEachReadOnce) {
     Reading r(false);
     return ReadFrameOf(name, {}, false, r) && r.it.array && LargestWord(r) > 65000;
   });
+}
+
+namespace {
+
+// The compressed frame `name` reads as its plain file, words apart by at most `tolerance`: without
+// settings (by columns where its tiles hold whole columns), whole (a window's list of bad pixels)
+// and with a window's settings.
+void ExpectReadsAsThePlainFile(const std::string &name, const std::string &plain, int tolerance) {
+  const DecodeSettings settings;
+  for (const int how : {0, 1, 2}) {
+    Reading got(true, how == 2 ? &settings : nullptr),
+        expected(true, how == 2 ? &settings : nullptr);
+    ReadFrameOf(plain, {}, how == 1, expected);
+    ReadFrameOf(name, {}, how == 1, got);
+    EXPECT_TRUE(SameReading(got, expected, tolerance, false)) << name << ", read " << how;
+  }
+}
+
+} // namespace
+
+TEST(FitsReader, UnquantisedDoubleTilesOfWholeColumnsReadAsThePlainFile) {
+  // astropy keeps the tiles of a 64-bit float frame it cannot quantise (constant or smooth ones)
+  // whole, as doubles, in the gzip column: tiles the reader's decoding leaves to the library. In
+  // tiles of whole columns (as high as the frame or higher, narrower than it) such frames were
+  // refused; described and read by columns, in bands and whole, they read as the plain file.
+  if (RunQuiet("/usr/bin/python3 -c 'import astropy.io.fits'") != 0)
+    GTEST_SKIP() << "no astropy";
+  const std::string folder = TempPath("astropy_double_columns"), script = folder + ".py";
+  std::filesystem::create_directories(folder);
+  // Tile sizes in the order of the header's axes.
+  std::ofstream(script) << R"(import sys
+import numpy as np
+from astropy.io import fits
+y, x = np.mgrid[0:103, 0:157]
+frames = {'constant': np.full((103, 157), 1234.5), 'smooth': 100.0 + x * 0.5 + y * 0.25,
+          'unit': (x + y) / 260.0}
+for name, data in frames.items():
+    fits.PrimaryHDU(data).writeto('%s/%s.fits' % (sys.argv[1], name))
+    for kind in ['GZIP_1', 'GZIP_2', 'HCOMPRESS_1']:
+        for tiles in [[40, 103], [103, 157], [100, 1000]]:
+            hdu = fits.CompImageHDU(data, compression_type=kind, tile_size=tiles)
+            fits.HDUList([fits.PrimaryHDU(), hdu]).writeto('%s/%s_%s_%dx%d.fits.fz' % (
+                sys.argv[1], name, kind, tiles[0], tiles[1]))
+)";
+  ASSERT_EQ(RunQuiet("/usr/bin/python3 " + script + " " + folder), 0);
+  int files = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().string();
+    if (entry.path().extension() != ".fz")
+      continue;
+    ++files;
+    const std::string frame = entry.path().filename().string();
+    const std::string plain = folder + "/" + frame.substr(0, frame.find('_')) + ".fits";
+    ASSERT_EQ(QuantisationStep(name), 0) << name;
+    ImageFileIter info(nullptr, nullptr);
+    EXPECT_TRUE(ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY)) << name;
+    ExpectReadsAsThePlainFile(name, plain, 0);
+  }
+  EXPECT_EQ(files, 27);
+}
+
+TEST(FitsReader, ATileOnlyTheLibraryDecodesIsReadByItFromAnyRoad) {
+  // A 64-bit float light with a dead and a saturated column: fpack keeps the tiles of those columns
+  // unquantised, doubles the reader's decoding leaves to the library, beside quantised ones it
+  // decodes itself. In tiles of a column (read by columns, and whole), of a column's half (read in
+  // bands) and of three columns, the frame reads as the plain file within the quantisation step.
+  if (!HaveTool("fpack"))
+    GTEST_SKIP() << "no fpack";
+  const auto light = [](long long k) {
+    const long long x = k % kCw;
+    return x == 123 ? 0.0 : x == 7 ? 65535.0 : 2000 + Sky(k) * 0.1 + (k * 7919 % 61);
+  };
+  const std::string plain = TempPath("light_f64.fits");
+  WriteFitsFile(plain, {.bitpix = -64, .axes = {kCw, kCh}}, [&](long long k) {
+    const double v = light(k);
+    return v == v ? v : 0.0;
+  });
+  for (const char *tiles : {"-g -t 1,300", "-g -t 1,150", "-g2 -t 3,300"}) {
+    SCOPED_TRACE(tiles);
+    const std::string name = TempPath("light_f64.fits.fz");
+    ASSERT_EQ(RunQuiet(std::string("fpack ") + tiles + " -O " + name + " " + plain), 0);
+    const double step = QuantisationStep(name);
+    ASSERT_GT(step, 0) << tiles;
+    ImageFileIter info(nullptr, nullptr);
+    EXPECT_TRUE(ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY)) << tiles;
+    ExpectReadsAsThePlainFile(name, plain, static_cast<int>(std::ceil(step)) + 1);
+  }
 }

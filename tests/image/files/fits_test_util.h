@@ -5,6 +5,7 @@
 #include "base/array/arry.h"
 #include "image/decode/load_context.h"
 #include "image/files/fits_file_bytes.h"
+#include "image/files/fits_reader.h"
 #include "image/files/fits_tile_check.h"
 #include "image/files/image_file_texts.h"
 #include "image/files/support/fits_cards.h"
@@ -13,12 +14,17 @@
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <malloc.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace imagefiles_test {
@@ -113,6 +119,20 @@ inline dRGB16 PixelAt(const Arry &image, int x, int y) {
   Arr2DIter it;
   it.Init(&image);
   return dRGB16::Load(it.Seek(x, y));
+}
+
+// Whether two pictures hold the same elements.
+inline bool SameImage(const Arry &a, const Arry &b) {
+  if (a.Type() != b.Type() || a.DimSize(0) != b.DimSize(0) || a.DimSize(1) != b.DimSize(1))
+    return false;
+  Arr2DIter ia, ib;
+  ia.Init(&a);
+  ib.Init(&b);
+  for (int y = 0; y < static_cast<int>(a.DimSize(1)); ++y)
+    for (int x = 0; x < static_cast<int>(a.DimSize(0)); ++x)
+      if (std::memcmp(ia.Seek(x, y), ib.Seek(x, y), a.ElementSize()) != 0)
+        return false;
+  return true;
 }
 
 inline uint16_t Pattern(int x, int y, int w) {
@@ -243,6 +263,82 @@ inline std::vector<double> ReadAllElements(const std::string &name, std::vector<
   fits_close_file(f, &st);
   return out;
 }
+
+// Values as the library reads them from the reader's own handle, as V with the scale set.
+template <class V>
+std::vector<V> LibraryValues(FitsReader &reader, LONGLONG first, LONGLONG n, int code) {
+  std::vector<V> out(static_cast<size_t>(n));
+  V undefined = std::numeric_limits<V>::quiet_NaN();
+  int st = 0, anyNull = 0;
+  fits_read_img(reader.file, code, first, n, &undefined, out.data(), &anyNull, &st);
+  EXPECT_EQ(st, 0);
+  return out;
+}
+
+// The same bits (a zero's sign too), or both undefined; a failure names the first value apart
+// and how many are.
+template <class V> bool SameValues(const std::vector<V> &a, const std::vector<V> &b) {
+  if (a.size() != b.size()) {
+    ADD_FAILURE() << a.size() << " values against " << b.size();
+    return false;
+  }
+  size_t first = a.size(), apart = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!(std::memcmp(&a[i], &b[i], sizeof(V)) == 0 || (a[i] != a[i] && b[i] != b[i]))) {
+      first = std::min(first, i);
+      ++apart;
+    }
+  if (apart == 0)
+    return true;
+  ADD_FAILURE() << apart << " of " << a.size() << " values differ, the first " << first << ": "
+                << a[first] << " against " << b[first];
+  return false;
+}
+
+// The files of a test whose checks run in limited children, each child running the test again up
+// to its check: written once, by the test itself, and found by its children where the environment
+// says. Removed at the end of the test.
+class FilesWrittenOnce {
+public:
+  FilesWrittenOnce()
+      : written_(std::getenv(kFolder) != nullptr),
+        folder_(written_ ? std::getenv(kFolder) : TempPath("written_once")) {
+    if (!written_) {
+      std::filesystem::create_directories(folder_);
+      setenv(kFolder, folder_.c_str(), 1);
+    }
+  }
+  ~FilesWrittenOnce() {
+    if (written_)
+      return;
+    unsetenv(kFolder);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  std::string Path(const std::string &name) const { return folder_ + "/" + name; }
+
+  // WriteFitsFile in a process of its own, so that the writing leaves the reading's peak
+  // unraised; nothing where the test's own run has written the file. The library's compressor
+  // takes and frees its state for each tile: the writer keeps what it freed, as giving it back
+  // to the system for every tile took most of a large frame's seconds.
+  template <class V> bool Write(const std::string &path, const FitsSpec &spec, V values) const {
+    if (written_)
+      return true;
+    const pid_t writer = fork();
+    if (writer == 0) {
+      mallopt(M_TRIM_THRESHOLD, 1 << 30);
+      WriteFitsFile(path, spec, values);
+      std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = -1;
+    return writer > 0 && waitpid(writer, &status, 0) == writer && status == 0;
+  }
+
+private:
+  static constexpr const char *kFolder = "ORV_TEST_FILES_WRITTEN_ONCE";
+  bool written_;
+  std::string folder_;
+};
 
 inline std::string KeyString(const std::string &name, const char *key) {
   fitsfile *f = nullptr;

@@ -584,11 +584,6 @@ TEST(FitsTileCheck, KeysOfQuantisingAndDitheringAreCheckedBeforeTheLibraryUsesTh
     std::string key, card;
   };
   const Case refused[] = {
-      {dithered, "ZDITHER0", "ZDITHER0=                   -5"},
-      {dithered, "ZDITHER0", "ZDITHER0=                    0"},
-      {dithered, "ZDITHER0", "ZDITHER0=          -2000000000"},
-      {dithered, "ZDITHER0", "ZDITHER0=           2147483647"},
-      {dithered, "ZDITHER0", "ZDITHER0=                10001"},
       {dithered, "ZDITHER0", "ZDITHER0=                 12.5"},
       {dithered, "ZDITHER0", "ZDITHER0= 'ONE'"},
       {dithered, "ZQUANTIZ", "ZQUANTIZ= 'SUBTRACTIVE_DITHER_3'"},
@@ -605,6 +600,26 @@ TEST(FitsTileCheck, KeysOfQuantisingAndDitheringAreCheckedBeforeTheLibraryUsesTh
       ImageFileIter it(nullptr, nullptr);
       return reader.Open(name.c_str()) == 0 && !LoadImageFile(it, name.c_str(), 0, true, FK_BINARY);
     });
+  }
+  // A seed outside the table passes the header, whose tiles may all be kept whole (fpack writes 0
+  // beside such tiles): the quantised tiles refuse it, by the reader's decoding and by the
+  // library's, described or loaded.
+  for (const char *card : {"ZDITHER0=                   -5", "ZDITHER0=                    0",
+                           "ZDITHER0=          -2000000000", "ZDITHER0=           2147483647",
+                           "ZDITHER0=                10001"}) {
+    SCOPED_TRACE(card);
+    const std::string name = WithCard(dithered, "ZDITHER0", card);
+    EXPECT_TRUE(HeaderSafeInFile(name, 2880));
+    for (const bool own : {true, false}) {
+      SCOPED_TRACE(own ? "decoded by the reader" : "decoded by the library");
+      EXPECT_IN_LIMITED_CHILD(testlimits::Memory(512u << 20), [&] {
+        FitsReader::decodeTiles = own;
+        ImageFileIter info(nullptr, nullptr);
+        ImageFileIter it(nullptr, nullptr);
+        return !ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY) &&
+               !LoadImageFile(it, name.c_str(), 0, true, FK_BINARY);
+      });
+    }
   }
   // A tile of a float image kept unquantised that decodes to two bytes a pixel: the library
   // would read it eight bytes a pixel out of a buffer of four, past its end.
@@ -636,6 +651,29 @@ TEST(FitsTileCheck, KeysOfQuantisingAndDitheringAreCheckedBeforeTheLibraryUsesTh
     const std::string name = WithCard(c.file, c.key, c.card);
     EXPECT_TRUE(HeaderSafeInFile(name, 2880));
     EXPECT_EQ(FirstFramePixels(name).size(), 40u * 30u);
+  }
+}
+
+TEST(FitsTileCheck, ASeedIsCheckedOnlyWhereATileIsQuantised) {
+  // fpack -d keeps every tile of a float frame uncompressed and writes ZDITHER0 = 0 beside its
+  // ZQUANTIZ = 'SUBTRACTIVE_DITHER_1': no tile takes the seed, and the frame reads as its plain
+  // file, described and loaded, whatever the seed (the quantised ones above refuse it).
+  if (!HaveTool("fpack"))
+    GTEST_SKIP() << "no fpack";
+  const std::string plain = TempPath("seedless_plain.fits"), packed = TempPath("seedless.fits.fz");
+  WriteFitsFile(plain, {.bitpix = -32, .axes = {40, 30}}, Ramp);
+  ASSERT_EQ(RunQuiet("fpack -d -O " + packed + " " + plain), 0);
+  ASSERT_EQ(KeyString(packed, "ZDITHER0"), "0");
+  const std::vector<uint64_t> expected = FirstFramePixels(plain);
+  ASSERT_EQ(expected.size(), 40u * 30u);
+  for (const char *card :
+       {"", "ZDITHER0=                   -5", "ZDITHER0=                10001"}) {
+    SCOPED_TRACE(card);
+    const std::string name = *card ? WithCard(packed, "ZDITHER0", card) : packed;
+    EXPECT_TRUE(HeaderSafeInFile(name, 2880));
+    ImageFileIter info(nullptr, nullptr);
+    EXPECT_TRUE(ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY));
+    EXPECT_TRUE(FirstFramePixels(name) == expected);
   }
 }
 

@@ -151,29 +151,6 @@ double Sky(long long k) {
   return v;
 }
 
-// Values as the library reads them from the reader's own handle, as V with the scale set.
-template <class V>
-std::vector<V> LibraryValues(FitsReader &reader, LONGLONG first, LONGLONG n, int code) {
-  std::vector<V> out(static_cast<size_t>(n));
-  V undefined = std::numeric_limits<V>::quiet_NaN();
-  int st = 0, anyNull = 0;
-  fits_read_img(reader.file, code, first, n, &undefined, out.data(), &anyNull, &st);
-  EXPECT_EQ(st, 0);
-  return out;
-}
-
-// The same bits (a zero's sign too), or both undefined.
-template <class V> bool SameValues(const std::vector<V> &a, const std::vector<V> &b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (!(std::memcmp(&a[i], &b[i], sizeof(V)) == 0 || (a[i] != a[i] && b[i] != b[i]))) {
-      ADD_FAILURE() << "value " << i << ": " << a[i] << " against " << b[i];
-      return false;
-    }
-  return true;
-}
-
 template <class T>
 void ExpectSamples(FitsReader &reader, FitsTiles &tiles, LONGLONG first, LONGLONG n) {
   // Samples are read with a null value of 0, which checks none: an undefined value comes as

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace imagewintest;
 using namespace platform;
@@ -167,6 +168,8 @@ TEST_F(MasterComputationTest, FlatFromChosenFilesLessTheDark) {
     v->RunCommand(18282);
   }
   ASSERT_TRUE(v->Master(MasterDark).HasImage());
+  // A ramp over eight columns is a handful of levels: the master is told as one.
+  prompts.AnswerMessageBox(IDOK, "nur 8 verschiedene Werte");
   bool subtractOffered = false, subtractChecked = false, jobShown = false;
   DialogAnswer answer([&](HDialog &d, int n) {
     if (n == 0) {
@@ -193,22 +196,48 @@ TEST_F(MasterComputationTest, FlatFromChosenFilesLessTheDark) {
   EXPECT_TRUE(v->OwnSettings().options & DsOptApplyFlat);
 }
 
-TEST_F(MasterComputationTest, FlatOfOneValueIsToldAsChangingNothing) {
-  // Flats that read as one value (a uniform frame, or float flats that fell into a single level)
-  // make a master that divides nothing out: the user is told, not left with a stack that keeps
-  // its vignetting. A flat of two values is a flat.
-  for (const bool uniform : {true, false}) {
+TEST_F(MasterComputationTest, FlatOfFewLevelsIsToldAsCorrectingNextToNothing) {
+  // Flats that read as one value or a handful (a uniform frame, or float flats that fell into a
+  // few words) make a master that divides (next to) nothing out: the user is told, once, when the
+  // master is computed and when it is loaded from a file, not left with a stack that keeps its
+  // vignetting. A flat with a shape passes in silence; a colour flat is judged per colour.
+  struct Case {
+    const char *name;
+    int layers;
+    std::function<uint16_t(int, int, int)> value; // (layer, x, y), the same in every frame
+    const char *told;                             // the start of the message, null for none
+  };
+  const auto vignetted = [](int c, int x, int y) {
+    return uint16_t(4000 - 100 * c - 15 * (x * x + y * y));
+  };
+  const Case cases[] = {
+      {"one value", 1, [](int, int, int) { return uint16_t(3000); },
+       "Das Master-Flat hat überall denselben Wert und korrigiert die Bilder nicht!\n\nBitte die "
+       "Flat-Dateien und ihre Werte prüfen."},
+      {"three levels", 1, [](int, int x, int) { return uint16_t(3000 + 50 * (x % 3)); },
+       "Das Master-Flat hat nur 3 verschiedene Werte und korrigiert die Bilder kaum!\n\nBitte die "
+       "Flat-Dateien und ihre Werte prüfen."},
+      {"vignetted", 1, vignetted, nullptr},
+      {"colour, red of two levels", 3,
+       [&](int c, int x, int y) { return c == 0 ? uint16_t(3000 + 40 * (y % 2)) : vignetted(c, x, y); },
+       "Das Master-Flat hat in Rot nur 2 verschiedene Werte und korrigiert diese Farbe kaum!"},
+      {"colour with a shape", 3, vignetted, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
     mastertest::Scratch s;
-    const auto flats = mastertest::WriteFrames(
-        s, "flat", 3, kW, kH,
-        [&](int, int x, int) { return uint16_t(uniform ? 3000 : 3000 + 50 * (x % 2)); },
-        [](int) { return -300.0; });
+    std::vector<std::string> flats;
+    for (int i = 0; i < 3; ++i) {
+      flats.push_back("flat" + std::to_string(i) + ".fits");
+      ASSERT_TRUE(mastertest::WriteFitsLayers(s.File(flats.back()), kW, kH, c.layers, c.value,
+                                              -300.0));
+    }
     BitmapView *v = Window();
     ASSERT_NE(v, nullptr);
     uitest::Prompts prompts;
     prompts.AnswerOpenFile(Chosen(s, flats));
-    if (uniform)
-      prompts.AnswerMessageBox(IDOK, "korrigiert die Bilder nicht");
+    if (c.told)
+      prompts.AnswerMessageBox(IDOK, c.told);
     {
       DialogAnswer answer([&](HDialog &d, int n) {
         if (n == 0)
@@ -216,9 +245,21 @@ TEST_F(MasterComputationTest, FlatOfOneValueIsToldAsChangingNothing) {
       });
       v->RunCommand(18402);
     }
-    ASSERT_TRUE(v->Master(MasterFlat).HasImage()) << uniform;
-    EXPECT_TRUE(prompts.Failures().empty()) << uniform;
-    EXPECT_EQ(prompts.PendingAnswers(), 0u) << uniform;
+    ASSERT_TRUE(v->Master(MasterFlat).HasImage());
+    // A frame of them loaded as the master flat is the same case.
+    BitmapView *w = Window();
+    ASSERT_NE(w, nullptr);
+    if (c.told)
+      prompts.AnswerMessageBox(IDOK, c.told);
+    ASSERT_TRUE(w->LoadMasterFile(MasterFlat, s.File(flats[0]).c_str(), true));
+    EXPECT_TRUE(prompts.Failures().empty());
+    EXPECT_EQ(prompts.PendingAnswers(), 0u);
+    std::vector<std::string> captions;
+    for (const auto &r : prompts.Records())
+      if (r.text.starts_with("Das Master-Flat"))
+        captions.push_back(r.caption);
+    const std::vector<std::string> told = {"Master-Flat erzeugen:", "Master-Flat geladen:"};
+    EXPECT_EQ(captions, c.told ? told : std::vector<std::string>{});
   }
 }
 
@@ -264,6 +305,7 @@ TEST_F(MasterComputationTest, LocalImageTakenDirectlyOrSummedWithoutTemperature)
   // "No": the image is summed as one frame; it has no temperature.
   uitest::Prompts prompts;
   prompts.AnswerMessageBox(IDNO);
+  prompts.AnswerMessageBox(IDOK, "nur 7 verschiedene Werte"); // the ramp's columns
   DialogAnswer answer([&](HDialog &d, int) {
     if (!d.GetControl(kFlatOkId))
       return;

@@ -281,6 +281,11 @@ TEST_F(ImageSourcesTest, DroppedMastersAreInstalledAsTheMenuLoadsThem) {
     SCOPED_TRACE(c.what);
     BitmapView *v = OpenWith(UniformImage(8, 6, 10000, 10000, 10000));
     ASSERT_TRUE(v);
+    // Uniform flats correct nothing: each load says so.
+    uitest::Prompts prompts;
+    if (c.kind == MasterFlat)
+      for (int i = 0; i < 2; ++i)
+        prompts.AnswerMessageBox(IDOK, "überall denselben Wert");
     if (c.kind == MasterFlat) {
       ASSERT_TRUE(v->LoadMasterWithTemperature(MasterFlat, flatA.c_str()));
     } else {
@@ -310,6 +315,7 @@ TEST_F(ImageSourcesTest, DroppedMastersAreInstalledAsTheMenuLoadsThem) {
     EXPECT_EQ(v->OwnSettings().darkScale, c.scale);
     // The bias goes with the dark; only the flat has a switch of its own.
     EXPECT_EQ((v->OwnSettings().options & DsOptApplyFlat) != 0, c.kind == MasterFlat);
+    EXPECT_EQ(prompts.PendingAnswers(), 0u);
     v->Frame()->StateQuery(0);
     v->Frame()->CloseWindow();
     uitest::Pump();
