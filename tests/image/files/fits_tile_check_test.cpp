@@ -1714,7 +1714,7 @@ for kind in ['RICE_1', 'GZIP_1', 'GZIP_2', 'PLIO_1', 'HCOMPRESS_1']:
 TEST(FitsTileCheck, SmallFilesClaimingOneLargeTileAreRefused) {
   // Room for a tile is made before it is decoded, and no multiple of its bytes bounds a sound
   // tile: a file of a few kilobytes whose header claims one tile of 12000 x 12000 pixels (within
-  // the machine's memory) or of 60000 x 60000 (beyond it), its stream far too short for such a
+  // the memory the process can obtain) or of 60000 x 60000 (beyond it), its stream far too short for such a
   // tile or, for HCOMPRESS, its stream's header claiming the size as well, is refused before such
   // room is filled (an HCOMPRESS decoding clears its tile first), by the reader's decoding and by
   // the library's.
