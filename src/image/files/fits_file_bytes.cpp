@@ -1,5 +1,6 @@
 #include "image/files/fits_file_bytes.h"
 
+#include "base/array/memory_room.h"
 #include "base/datafile/file_handles.h"
 #include "base/datafile/le_bytes.h"
 #include "image/files/fits_size_limits.h"
@@ -161,9 +162,11 @@ bool RegisterDriver() {
 // Where the HDUs whose headers lie whole in the first `n` unpacked bytes end, as their headers
 // declare them: images only (no table, no heap), each plausible for a stream of `stored` bytes as
 // a tile-compressed frame is (PlausibleImageSize: deflate packs no more than
-// kMaxCompressionRatio bytes into one, and the frame must fit in memory). 0 for any other header.
+// kMaxCompressionRatio bytes into one), and all within half the memory the process can obtain,
+// as GzipUnpackBound's bytes are: the rest is the load's. 0 for any other header.
 uint64_t DeclaredImagesEnd(const uint8_t *bytes, uint64_t n, uint64_t stored) {
   constexpr uint64_t kCard = 80;
+  const uint64_t most = ObtainableMemoryBytes() / 2;
   uint64_t at = 0;
   while (at < n) {
     int64_t bitpix = 0, naxis = -1, pcount = 0, gcount = 1;
@@ -211,6 +214,8 @@ uint64_t DeclaredImagesEnd(const uint8_t *bytes, uint64_t n, uint64_t stored) {
                             static_cast<uint64_t>(data) / kMaxCompressionRatio + 1))
       return 0;
     at += (static_cast<uint64_t>(data) + kRecord - 1) / kRecord * kRecord;
+    if (at > most)
+      return 0;
   }
   return at;
 }
@@ -218,7 +223,7 @@ uint64_t DeclaredImagesEnd(const uint8_t *bytes, uint64_t n, uint64_t stored) {
 } // namespace
 
 uint64_t FitsFileBytes::GzipUnpackBound(uint64_t compressedBytes) {
-  const uint64_t bound = std::min(UpFrontBytes(compressedBytes), PhysicalMemoryBytes() / 2);
+  const uint64_t bound = std::min(UpFrontBytes(compressedBytes), ObtainableMemoryBytes() / 2);
   return std::min<uint64_t>(bound, SIZE_MAX / 2);
 }
 

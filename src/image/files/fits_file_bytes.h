@@ -32,7 +32,8 @@ public:
   // Opens name (a regular file only), or takes over fd when it is >= 0 (closed on failure). A
   // gzip stream is unpacked whole; false when it is damaged or unpacks to more than
   // GzipUnpackBound allows beyond the images its headers declare (each plausible for the stream's
-  // bytes and the machine's memory, as PlausibleImageSize bounds tile-compressed frames).
+  // bytes, as PlausibleImageSize bounds tile-compressed frames, and all within half the memory
+  // the process can obtain).
   bool Open(const char *name, int fd = -1);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
@@ -61,7 +62,8 @@ public:
   size_t LibraryRead(uint64_t offset, void *out, size_t n) const;
 
   // The most bytes a gzip stream of compressedBytes may unpack to: what a reader may allocate up
-  // front for data of that size, never more than half of the machine's memory.
+  // front for data of that size, never more than half of the memory the process can obtain
+  // (ObtainableMemoryBytes).
   static uint64_t GzipUnpackBound(uint64_t compressedBytes);
 
   // Tests: the file's bytes are read through this in place of pread from now on, as a network

@@ -124,8 +124,9 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
   f.signedSamples = (f.options & DsRawSigned16) != 0;
   f.G = it.decoding.levelGain;
   f.O = it.decoding.zeroOffset;
-  if (!SizeIsPlausible() ||
-      (f.p == 1 && OwnTiles() && tiles.LayerIsOneTile() && !FrameDataComplete())) {
+  if (!SizeIsPlausible(it))
+    return FailRead(it);
+  if (f.p == 1 && OwnTiles() && tiles.LayerIsOneTile() && !FrameDataComplete()) {
     it.SetError(kFitsReadError);
     return FailRead(it);
   }

@@ -4,6 +4,7 @@
 #include "image/files/fits_reader.h"
 
 #include "base/array/large_buffer.h"
+#include "base/array/memory_room.h"
 #include "image/decode/mosaic_decode.h"
 #include "image/files/fits_keys.h"
 #include "image/files/fits_size_limits.h"
@@ -280,14 +281,20 @@ bool FitsReader::ReadHeaderSize(int32_t n, ImageFileIter &it) {
   return true;
 }
 
-bool FitsReader::SizeIsPlausible() {
+bool FitsReader::SizeIsPlausible(ImageFileIter &it) {
+  // Taken before the checks below, whose decoding holds memory that gives way to the picture.
+  const uint64_t room = ObtainableMemoryBytes();
+  const auto refuse = [&] {
+    it.SetError(kFitsReadError);
+    return false;
+  };
   LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
   int st = 0;
   if (Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &st))
-    return false;
+    return refuse();
   const bool compressed = Fits().isCompressedImage(file, &st) != 0;
   if (dataStart < 0 || dataEnd < dataStart || static_cast<uint64_t>(dataStart) > fileSize)
-    return false;
+    return refuse();
   // Every byte of the data must be in the file. The library loads records of 2880 bytes and
   // takes one it could load only in part as loaded; and where the conversion of the record's
   // unread bytes overflows, the overflow status replaces the read error. A file cut inside its
@@ -297,7 +304,7 @@ bool FitsReader::SizeIsPlausible() {
   // image must be whole, padding included.
   const uint64_t need = compressed ? static_cast<uint64_t>(dataEnd - dataStart) : DataBytes(file);
   if (need > fileSize - static_cast<uint64_t>(dataStart))
-    return false;
+    return refuse();
   // Only this HDU's data hold the image (for tile-compressed images the table and its heap),
   // not the HDUs that follow.
   const uint64_t available = std::min<uint64_t>(fileSize, static_cast<uint64_t>(dataEnd)) -
@@ -306,34 +313,42 @@ bool FitsReader::SizeIsPlausible() {
   // The whole cube must be in the file, not just this frame: CFITSIO addresses it as one.
   if (!PlausibleImageSize(width, height, layers, std::max<int64_t>(bytes, 1), available,
                           LeastCompressedBytes(file)))
-    return false;
+    return refuse();
+  // The picture, 8 bytes a pixel, must fit in the memory the process can obtain; a compressed
+  // frame's is told once its tiles have been checked (a damaged one is refused as such).
+  const uint64_t picture = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 8;
   if (!compressed)
-    return true;
+    return LoadHasRoom(picture, room, it);
   if (!TilesAreSound())
-    return false;
+    return refuse();
   // Room for a tile's values is made before it is decoded: by CFITSIO a tile at a time (8 bytes a
   // pixel at most), here a row of tiles. No multiple of the data's bytes bounds that, as every
   // codec packs a constant tile into far fewer bytes; beyond what the data allow up front, each
-  // tile must be able to decode to its size by its codec, and fit in memory as the frame must.
+  // tile must be able to decode to its size by its codec, and fit in memory, which is told
+  // before the tiles are decoded.
   const uint64_t tilePixels = CompressedTilePixels(file);
-  if (tilePixels == 0 || tilePixels > PhysicalMemoryBytes() / 16)
-    return false;
+  if (tilePixels == 0)
+    return refuse();
   const uint64_t upFront = UpFrontBytes(available);
   if (OwnTiles()) {
     const TileRead r =
         tiles.CheckRoom(static_cast<int64_t>(frameInHdu) * layersPerFrame, layersPerFrame, upFront);
     if (r == TileRead::Damaged || (r == TileRead::NotHandled && !LeaveOwnTiles()))
-      return false;
+      return refuse();
   }
   // The library's tiles were decoded or walked to their sizes by the check (TilesAreSound).
   if (!OwnTiles() && tilePixels * 8 > upFront && !SoundTilesFillTheirSize(*file->Fptr))
+    return refuse();
+  if (!LoadHasRoom(tilePixels > UINT64_MAX / 8 ? UINT64_MAX : tilePixels * 8, room, it))
     return false;
   // The frame's layers take the samples, the target and its copy, 16 bytes a pixel at most: where
   // the data do not allow that up front, they must decode completely first. The library's tiles
   // of such codecs already have, walked by the check.
   const uint64_t decoded = static_cast<uint64_t>(width) * height * 16;
-  return AllocateUpFront(decoded, available) ||
-         (!OwnTiles() && SoundTilesFillTheirSize(*file->Fptr)) || FrameDataComplete();
+  if (!AllocateUpFront(decoded, available) &&
+      !(!OwnTiles() && SoundTilesFillTheirSize(*file->Fptr)) && !FrameDataComplete())
+    return refuse();
+  return LoadHasRoom(picture, room, it);
 }
 
 bool FitsReader::StreamsAreSound() {

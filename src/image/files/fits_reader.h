@@ -98,9 +98,11 @@ public:
   // The same for stored rows [firstRow, endRow) of the layer.
   bool ReadRows16(int32_t layer, int32_t firstRow, int32_t endRow, bool signedSamples,
                   uint16_t *out, bool &overflow);
-  // Whether the selected frame's data are in the file and can be read: the checks a read runs
-  // before it allocates for the frame (its compressed tiles' included).
-  bool SizeIsPlausible();
+  // Whether the selected frame's data are in the file and can be read, and the frame fits in the
+  // memory the process can obtain: the checks a read runs before it allocates for the frame (its
+  // compressed tiles' included). When not, it gets the message (kFitsReadError, or that of
+  // LoadHasRoom).
+  bool SizeIsPlausible(ImageFileIter &it);
   // For a description, which decodes nothing: the frame's HCOMPRESS streams that a load decodes
   // here walked as their decoding checks them, as the library's road checks them beforehand.
   bool StreamsAreSound();

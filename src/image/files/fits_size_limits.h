@@ -3,8 +3,6 @@
 // allocated: a damaged or hostile file must not make the program allocate far beyond what the
 // file can hold.
 
-#include "image/files/reader_support.h"
-
 #include <cstdint>
 
 // The largest ratio of decoded sample bytes to stored bytes accepted for deflate data (zlib's own
@@ -13,10 +11,10 @@ inline constexpr uint64_t kMaxCompressionRatio = 1100;
 
 // True when width x height x layers samples of sampleBytes each can come from `available` stored
 // bytes. Uncompressed (`leastCompressed` 0), the samples themselves must be there. Tile-compressed,
-// the tiles must be: `leastCompressed` is the fewest bytes they take (LeastCompressedBytes), and
-// a frame of 16 bytes a pixel at most (its samples, the picture and its copy) must fit in the
-// machine's memory. No ratio bounds such data: a constant HCOMPRESS tile takes 26 bytes whatever
-// its size. Sizes of 0 and products beyond 2^40 bytes are refused.
+// the tiles must be: `leastCompressed` is the fewest bytes they take (LeastCompressedBytes). No
+// ratio bounds such data: a constant HCOMPRESS tile takes 26 bytes whatever its size; only the
+// memory the process can obtain does (LoadHasRoom). Sizes of 0 and products beyond 2^40 bytes
+// are refused.
 inline bool PlausibleImageSize(int64_t width, int64_t height, int64_t layers, int64_t sampleBytes,
                                uint64_t available, uint64_t leastCompressed) {
   if (width <= 0 || height <= 0 || layers <= 0 || sampleBytes <= 0)
@@ -31,5 +29,5 @@ inline bool PlausibleImageSize(int64_t width, int64_t height, int64_t layers, in
     return false;
   if (leastCompressed == 0)
     return need <= available;
-  return leastCompressed <= available && pixels <= PhysicalMemoryBytes() / 16;
+  return leastCompressed <= available;
 }

@@ -64,8 +64,9 @@ bool FitsReadInfo(ImageFileIter &it, const char *name, int frame, int fd) {
     return false;
   // A frame the load refuses is not described as fine. The checks may have left the library
   // part of the frame's tiles; the next use opens the file afresh.
-  if (!reader->SizeIsPlausible() || !reader->StreamsAreSound()) {
-    it.SetError(kFitsReadError);
+  if (!reader->SizeIsPlausible(it) || !reader->StreamsAreSound()) {
+    if (!it.HasMessage())
+      it.SetError(kFitsReadError);
     DropFits(it);
     return false;
   }

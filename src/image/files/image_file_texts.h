@@ -9,6 +9,11 @@ inline constexpr const char *kImgTextFitsCannotOpen =
     "Die FITS-Datei konnte nicht geöffnet werden!";
 inline constexpr const char *kImgTextFitsNoImage = "Die FITS-Datei enthält kein geeignetes Bild!";
 inline constexpr const char *kImgTextNoMemory = "Nicht ausreichend Speicher verfügbar!";
+// A picture larger than the memory the process can obtain: what its load takes and what there
+// is, in MB.
+inline constexpr const char *kImgTextNoMemoryForImage =
+    "Nicht ausreichend Speicher verfügbar!\nDas Bild braucht %llu MB, verfügbar sind "
+    "%llu MB.";
 // Readers not present in this build.
 inline constexpr const char *kImgTextRawNotSupported =
     "Kamera-Rohdateien werden noch nicht unterstützt!";

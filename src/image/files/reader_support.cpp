@@ -1,7 +1,9 @@
 #include "image/files/reader_support.h"
 
 #include "base/datafile/file_handles.h"
+#include "image/decode/load_context.h"
 #include "image/files/fits_size_limits.h"
+#include "image/files/image_file_texts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,12 +42,16 @@ bool AllocateUpFront(uint64_t decodedBytes, uint64_t dataBytes) {
   return decodedBytes <= UpFrontBytes(dataBytes);
 }
 
-uint64_t PhysicalMemoryBytes() {
-  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0 ||
-      static_cast<uint64_t>(pages) > UINT64_MAX / static_cast<uint64_t>(pageSize))
-    return UINT64_MAX;
-  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+bool LoadHasRoom(uint64_t bytes, uint64_t room, ImageFileIter &it) {
+  if (bytes <= room)
+    return true;
+  constexpr uint64_t kMB = uint64_t{1} << 20;
+  char text[256];
+  std::snprintf(text, sizeof text, kImgTextNoMemoryForImage,
+                static_cast<unsigned long long>(bytes / kMB + (bytes % kMB != 0)),
+                static_cast<unsigned long long>(room / kMB));
+  it.SetError(text);
+  return false;
 }
 
 void ByteRangeCover::Add(uint64_t from, uint64_t to) {

@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the image readers share: opening from the detection's handle, the bound on what a
+// Pieces the image readers share: opening from the detection's handle, the bounds on what a
 // file of a given size may make us allocate, and the writer of converted rows into a prepared
 // target.
 
@@ -43,8 +43,10 @@ bool AllocateUpFront(uint64_t decodedBytes, uint64_t dataBytes);
 // The most bytes AllocateUpFront accepts for data of that size.
 uint64_t UpFrontBytes(uint64_t dataBytes);
 
-// The machine's memory in bytes (UINT64_MAX when unknown).
-uint64_t PhysicalMemoryBytes();
+// Whether a load taking `bytes` fits in `room`, the memory the process could obtain before the
+// load began (ObtainableMemoryBytes). When it does not, the load context gets the out-of-memory
+// message with both sizes, to be told before anything of that size is allocated.
+bool LoadHasRoom(uint64_t bytes, uint64_t room, ImageFileIter &it);
 
 // The bytes of a file that ranges [from, to) of it (strips, tiles, cells) cover, each byte counted
 // once however many ranges name it, and whether any two ranges share bytes: data that name the

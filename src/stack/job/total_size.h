@@ -29,5 +29,5 @@ struct TotalSizeRecord {
 int MeasureTotalSize(platform::Window *parent, TotalSizeRecord &record, StackJob &job);
 
 // Whether a working image of w x h at the scale can be allocated without its size wrapping and
-// within the memory of the machine.
+// within the memory the process can obtain.
 bool FitsWorkImage(int64_t w, int64_t h, double scale);

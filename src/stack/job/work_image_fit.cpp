@@ -1,9 +1,9 @@
+#include "base/array/memory_room.h"
 #include "image/pixels/hires_pixel.h"
 #include "stack/job/total_size.h"
 
 #include <cmath>
 #include <limits>
-#include <unistd.h>
 
 bool FitsWorkImage(int64_t w, int64_t h, double scale) {
   if (w <= 0 || h <= 0 || !(scale > 0) || !std::isfinite(scale))
@@ -14,8 +14,7 @@ bool FitsWorkImage(int64_t w, int64_t h, double scale) {
     return false;
   // The sums and, for clipping, a second accumulator of the same order.
   const double bytes = sw * sh * static_cast<double>(sizeof(HiResPixel));
-  const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && pageSize > 0 && bytes > static_cast<double>(pages) * pageSize)
+  if (bytes > static_cast<double>(ObtainableMemoryBytes()))
     return false;
   return bytes < static_cast<double>(std::numeric_limits<size_t>::max() / 2);
 }

@@ -426,7 +426,7 @@ TEST(FitsOpen, HostileGzipIsRefusedWithinItsBound) {
 TEST(FitsOpen, GzipOfAFrameBeyondTheUpFrontBoundIsReadAsItsHeaderDeclares) {
   // A zero frame of 72 MB, its whole file packed by gzip, packs more than 64:1: beyond what the
   // stream's bytes allow up front, its unpacking is bounded by the frame its header declares
-  // (plausible for the stream and the machine's memory), and it reads as the plain file. A stream
+  // (plausible for the stream and the memory the process can obtain), and it reads as the plain file. A stream
   // that does not hold the frame its header declares (noise shorter than the frame), and one
   // running on past it (zeros), are refused without taking the memory claimed.
   constexpr long kSide = 3000;
@@ -464,6 +464,24 @@ TEST(FitsOpen, GzipOfAFrameBeyondTheUpFrontBoundIsReadAsItsHeaderDeclares) {
              !LoadImageFile(load, name.c_str(), 0, true, FK_BINARY);
     });
   }
+}
+
+TEST(FitsOpen, GzipOfAFrameBeyondHalfTheMemoryThereIsIsRefusedUnpacked) {
+  // A zero frame of 200 MB packed into 200 KB, where the process can obtain 256 MB: unpacked
+  // whole, it would leave its load nothing. It is refused once what may be unpacked up front is,
+  // without unpacking the frame its header declares.
+  const std::string name = TempPath("zeros_beyond.fits");
+  WriteGzip(name,
+            FitsHeader({"SIMPLE  =                    T", FitsCard("BITPIX", -64),
+                        FitsCard("NAXIS", 2), FitsCard("NAXIS1", 5000), FitsCard("NAXIS2", 5000)}),
+            size_t{200} << 20);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    const size_t before = testlimits::PeakResidentBytes();
+    ImageFileIter load(nullptr, nullptr);
+    return !LoadImageFile(load, name.c_str(), 0, true, FK_BINARY) &&
+           ErrorOf(load) == kImgTextFitsCannotOpen &&
+           testlimits::PeakResidentBytes() - before < (100u << 20);
+  });
 }
 
 TEST(FitsHeaderCheck, CardsAreReadAsTheLibraryReadsThem) {

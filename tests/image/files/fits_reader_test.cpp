@@ -1,5 +1,6 @@
 #include "image/files/fits_reader.h"
 
+#include "base/datafile/file_kind.h"
 #include "fits_test_util.h"
 #include "image/decode/decode_settings.h"
 #include "image/files/fits_words.h"
@@ -1742,6 +1743,22 @@ TEST(FitsReader, TilesOfOneColumnTheLibraryDecodesAreReadWithinABoundOfMemory) {
     return ReadFrameOf(name, {}, false, r) && r.it.array;
   });
   FitsReader::decodeTiles = decodeTiles;
+}
+
+TEST(FitsReader, PlainFramesBeyondTheMemoryThereIsAreRefusedBeforeTheirPicture) {
+  // A frame of 3000 x 3000 16-bit values, whose picture takes 69 MB, where the process can
+  // obtain 40 MB: described and loaded, it is refused with the message saying so, the picture
+  // never tried.
+  const FilesWrittenOnce files;
+  const std::string name = files.Path("plain.fits");
+  ASSERT_TRUE(files.Write(name, {.bitpix = 16, .axes = {3000, 3000}},
+                          [](long long k) { return static_cast<double>(k % 4001); }));
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(40u << 20), [&] {
+    ImageFileIter info(nullptr, nullptr);
+    ImageFileIter loaded(nullptr, nullptr);
+    return !ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY) && SaysNoRoom(info, 69, 40) &&
+           !LoadImageFile(loaded, name.c_str(), 0, true, FK_BINARY) && SaysNoRoom(loaded, 69, 40);
+  });
 }
 
 TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {

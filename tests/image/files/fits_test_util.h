@@ -3,9 +3,11 @@
 // CFITSIO directly, and the checkers of the system (fitsverify, fitscopy, identify).
 
 #include "base/array/arry.h"
+#include "image/decode/load_context.h"
 #include "image/files/fits_file_bytes.h"
 #include "image/files/fits_reader.h"
 #include "image/files/fits_tile_check.h"
+#include "image/files/image_file_texts.h"
 #include "image/files/support/fits_cards.h"
 #include "image/pixels/drgb16.h"
 
@@ -65,6 +67,18 @@ struct PositionedReadScope {
   PositionedReadScope &operator=(const PositionedReadScope &) = delete;
   FitsFileBytes::PositionedRead previous;
 };
+
+// Whether it holds the message of a load the memory cannot take: needMB MB, and roomMB MB at most
+// there.
+inline bool SaysNoRoom(const ImageFileIter &it, unsigned long long needMB,
+                       unsigned long long roomMB) {
+  unsigned long long need = 0, room = 0;
+  if (!it.error.text || std::sscanf(it.error.text, kImgTextNoMemoryForImage, &need, &room) != 2)
+    return false;
+  char text[256];
+  std::snprintf(text, sizeof text, kImgTextNoMemoryForImage, need, room);
+  return std::strcmp(text, it.error.text) == 0 && need == needMB && room <= roomMB;
+}
 
 inline bool HaveTool(const char *tool) {
   const std::string probe = std::string("command -v ") + tool + " >/dev/null 2>&1";

@@ -1714,7 +1714,7 @@ for kind in ['RICE_1', 'GZIP_1', 'GZIP_2', 'PLIO_1', 'HCOMPRESS_1']:
 TEST(FitsTileCheck, SmallFilesClaimingOneLargeTileAreRefused) {
   // Room for a tile is made before it is decoded, and no multiple of its bytes bounds a sound
   // tile: a file of a few kilobytes whose header claims one tile of 12000 x 12000 pixels (within
-  // the machine's memory) or of 60000 x 60000 (beyond it), its stream far too short for such a
+  // the memory the process can obtain) or of 60000 x 60000 (beyond it), its stream far too short for such a
   // tile or, for HCOMPRESS, its stream's header claiming the size as well, is refused before such
   // room is filled (an HCOMPRESS decoding clears its tile first), by the reader's decoding and by
   // the library's.
@@ -1940,4 +1940,128 @@ for name, data in frames.items():
            !LoadImageFile(loaded, name.c_str(), 0, true, FK_BINARY) && loaded.error.text &&
            std::strcmp(loaded.error.text, kFitsReadError) == 0;
   });
+}
+
+namespace {
+
+// A 100 x 100 constant frame of BITPIX 16 in one tile of the codec, its header (and an
+// HCOMPRESS stream's) made to claim a frame of side x side in one tile: a constant tile decodes
+// to its size whatever it is.
+std::string ConstantClaim(int compression, double value, long side, const std::string &to) {
+  const std::string small = TempPath("constant_small.fits");
+  WriteFitsFile(small,
+                {.bitpix = 16,
+                 .axes = {100, 100},
+                 .extension = true,
+                 .compression = compression,
+                 .tile = {100, 100}},
+                [&](long long) { return value; });
+  std::string claim = small;
+  for (const char *key : {"ZNAXIS1", "ZNAXIS2", "ZTILE1", "ZTILE2"})
+    claim = WithCard(claim, key, FitsCard(key, side));
+  Bytes bytes = ReadBytes(claim);
+  if (compression == HCOMPRESS_1) {
+    const TableLayout at = LayoutOf(claim);
+    const size_t stream = at.heap + BigEndian32(&bytes[at.descriptors + 4]);
+    for (const size_t word : {stream + 2, stream + 6})
+      for (int b = 0; b < 4; ++b)
+        bytes[word + b] = static_cast<uint8_t>(side >> (24 - 8 * b));
+  }
+  WriteBytes(to, bytes);
+  return to;
+}
+
+// A constant frame of side x side written by the library in tiles of 16 rows.
+std::string ConstantRows(long side, const std::string &to) {
+  fitsfile *f = nullptr;
+  int st = 0;
+  fits_create_diskfile(&f, to.c_str(), &st);
+  fits_create_img(f, SHORT_IMG, 0, nullptr, &st);
+  fits_set_compression_type(f, HCOMPRESS_1, &st);
+  long tile[] = {side, 16}, axes[] = {side, side};
+  fits_set_tile_dim(f, 2, tile, &st);
+  fits_create_img(f, SHORT_IMG, 2, axes, &st);
+  std::vector<short> rows(static_cast<size_t>(side) * 16, 1000);
+  for (long y = 0; y < side && !st; y += 16) {
+    const long n = std::min(16L, side - y);
+    fits_write_img(f, TSHORT, y * side + 1, n * side, rows.data(), &st);
+  }
+  fits_close_file(f, &st);
+  EXPECT_EQ(st, 0);
+  return to;
+}
+
+} // namespace
+
+TEST(FitsTileCheck, FramesBeyondTheMemoryThereIsAreRefusedBeforeTheyAreDecoded) {
+  // Files of a few kilobytes of sound constant frames claiming 20000 x 20000 pixels, whose load
+  // takes up to 6.4 GB: one HCOMPRESS tile, HCOMPRESS tiles of 16 rows, one PLIO tile. Where the
+  // process can obtain 1 GB, each is refused with the message saying so, with the sizes, described
+  // and loaded, before anything of that size is allocated; the same made of 3000 x 3000 pixels
+  // loads.
+  const struct {
+    const char *what;
+    std::function<std::string(long side, const std::string &to)> make;
+  } kinds[] = {
+      {"one HCOMPRESS tile",
+       [](long side, const std::string &to) { return ConstantClaim(HCOMPRESS_1, 1000, side, to); }},
+      {"HCOMPRESS tiles of 16 rows", ConstantRows},
+      {"one PLIO tile",
+       [](long side, const std::string &to) { return ConstantClaim(PLIO_1, 0, side, to); }},
+  };
+  struct Made {
+    std::string what, name;
+  };
+  std::vector<Made> large, fitting;
+  for (const auto &kind : kinds) {
+    const std::string stem = TempPath("made_" + std::to_string(large.size()));
+    large.push_back({kind.what, kind.make(20000, stem + "_large.fits")});
+    fitting.push_back({kind.what, kind.make(3000, stem + "_fitting.fits")});
+    ASSERT_LT(ReadBytes(large.back().name).size(), 60000u) << kind.what;
+  }
+  // The picture, or the one tile's values, take 3052 MB; there are 1024 MB at most.
+  const bool decodeTiles = FitsReader::decodeTiles;
+  EXPECT_IN_LIMITED_CHILD(
+      testlimits::MemoryAndTime(size_t{1} << 30, 30, 120), ([&] {
+        bool ok = true;
+        const size_t before = testlimits::PeakResidentBytes();
+        for (const Made &m : large)
+          for (const bool own : {true, false}) {
+            FitsReader::decodeTiles = own;
+            ImageFileIter info(nullptr, nullptr);
+            ImageFileIter loaded(nullptr, nullptr);
+            const bool described = ReadImageFileInfo(info, m.name.c_str(), 0, FK_BINARY);
+            const bool read = LoadImageFile(loaded, m.name.c_str(), 0, true, FK_BINARY);
+            if (described || read || !SaysNoRoom(info, 3052, 1024) ||
+                !SaysNoRoom(loaded, 3052, 1024)) {
+              std::fprintf(stderr, "%s, 20000 pixels square, %s: described: %s; loaded: %s\n",
+                           m.what.c_str(), own ? "decoded here" : "by the library",
+                           info.error.text ? info.error.text : "fine",
+                           loaded.error.text ? loaded.error.text : "fine");
+              ok = false;
+            }
+          }
+        FitsReader::decodeTiles = decodeTiles;
+        if (testlimits::PeakResidentBytes() - before > (32u << 20)) {
+          std::fprintf(stderr, "the refusals took %zu MB\n",
+                       (testlimits::PeakResidentBytes() - before) >> 20);
+          ok = false;
+        }
+        for (const Made &m : fitting) {
+          ImageFileIter loaded(nullptr, nullptr);
+          const Arry *a = LoadImageFile(loaded, m.name.c_str(), 0, true, FK_BINARY)
+                              ? loaded.GetArray()
+                              : nullptr;
+          bool constant = a && a->DimSize(0) == 3000 && a->DimSize(1) == 3000;
+          for (int y = 0; constant && y < 3000; y += 101)
+            for (int x = 0; constant && x < 3000; x += 37)
+              constant = PixelAt(*a, x, y).Bits() == PixelAt(*a, 0, 0).Bits();
+          if (!constant) {
+            std::fprintf(stderr, "%s, 3000 pixels square: %s\n", m.what.c_str(),
+                         loaded.error.text ? loaded.error.text : "other pixels");
+            ok = false;
+          }
+        }
+        return ok;
+      }));
 }
