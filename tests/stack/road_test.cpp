@@ -52,9 +52,8 @@ namespace {
 // Debian's interpreter, the one python3-numpy, -astropy, -scipy and -photutils belong to.
 constexpr const char *kPython = "/usr/bin/python3";
 constexpr int kW = 320, kH = 240, kLights = 12, kDarks = 8, kFlats = 8;
-// Milliseconds the road waits for a job (alignment, stacking, conversion) or a dialog's state: a
-// bound for one that hangs, which the whole suite beside other work on a busy machine must not
-// reach.
+// Milliseconds the road waits for a job (alignment, stacking, conversion) or its dialog: a bound
+// for one that hangs, which the whole suite beside other work on a busy machine must not reach.
 constexpr int kWaitMs = 600000;
 
 bool PythonChecksAvailable() {
@@ -683,7 +682,7 @@ TEST_F(RoadTest, BayerPatternSetByHandDecidesOverTheFiles) {
       for (int id : {18550, patternButton}) {
         auto *b = dynamic_cast<Button *>(d.GetControl(id));
         // A person waits until the button can be clicked.
-        EXPECT_TRUE(uitest::PumpUntil([b] { return b && b->IsEnabled(); }, kWaitMs)) << id;
+        EXPECT_TRUE(uitest::PumpUntil([b] { return b && b->IsEnabled(); })) << id;
         if (!b || !b->IsEnabled())
           break;
         b->Click();
