@@ -61,6 +61,10 @@ bool PythonHas(const std::string &modules) {
   return std::system(probe.c_str()) == 0;
 }
 
+// Milliseconds the road waits for a job (alignment, stacking, conversion) or its dialog: a bound
+// for one that hangs, which the whole suite beside other work on a busy machine must not reach.
+constexpr int kWaitMs = 600000;
+
 bool PythonChecksAvailable() {
   return PythonHas("numpy, scipy, astropy.io.fits, photutils.detection");
 }
@@ -265,7 +269,7 @@ protected:
     uitest::DialogAnswer answer({DialogStep{"Bilder automatisch ausrichten:", {}, {}, kAmOkId},
                                  DialogStep{"Ausrichtungs-Ergebnis", {}, {}, IDOK}});
     v.RunCommand(18250);
-    EXPECT_TRUE(uitest::PumpUntil([&] { return answer.answered == 2; }, 60000));
+    EXPECT_TRUE(uitest::PumpUntil([&] { return answer.answered == 2; }, kWaitMs));
   }
 
   // Ctrl+I with kappa 3 and sigma clipping, no sigma export (unclipped: the plain mean): the
@@ -285,7 +289,7 @@ protected:
     v.RunCommand(18252);
     BitmapView *result = NewestOther({&v});
     if (result) {
-      EXPECT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
+      EXPECT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, kWaitMs));
     }
     return result;
   }
@@ -718,14 +722,16 @@ TEST_F(RoadTest, DeviationLimitWithASkippedPassAndConversion) {
     ASSERT_NE(run, nullptr);
     const Handle runHandle = run->GetHandle();
     ASSERT_TRUE(uitest::PumpUntil(
-        [&] { return run->CurrentStackJob() && run->CurrentStackJob()->rejection.pass >= 1; }));
+        [&] { return run->CurrentStackJob() && run->CurrentStackJob()->rejection.pass >= 1; },
+        kWaitMs));
     StackProgressDialog *dialog = Running<StackProgressDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->GetControl(kProgressFinishId)->GetCaption(), "&Überspringen");
     dialog->ResumeOrPause();
-    ASSERT_TRUE(uitest::PumpUntil([&] { return dialog->GetRunningState() == 0; }));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return dialog->GetRunningState() == 0; }, kWaitMs));
     uitest::DialogAnswer::Press(*dialog, kProgressFinishId);
-    ASSERT_TRUE(uitest::PumpUntil([&] { return Window::FromHandle(runHandle) == nullptr; }, 60000));
+    ASSERT_TRUE(
+        uitest::PumpUntil([&] { return Window::FromHandle(runHandle) == nullptr; }, kWaitMs));
   }
   // The skipped pass offered no intermediate result; the last one shows in its own window.
   EXPECT_EQ(showEnabled, (std::vector<bool>{false, true}));
@@ -751,7 +757,7 @@ TEST_F(RoadTest, DeviationLimitWithASkippedPassAndConversion) {
       prompts.AnswerMessageBox(IDABORT, "Eine Datei dieses Namens existiert bereits");
     uitest::DialogAnswer answer({DialogStep{"Bilder konvertieren", {}, {}, kCvOkId}});
     v->RunCommand(18253);
-    return uitest::PumpUntil([] { return !Running<CnvProgressDialog>(); }, 30000);
+    return uitest::PumpUntil([] { return !Running<CnvProgressDialog>(); }, kWaitMs);
   };
   ASSERT_TRUE(convert(false));
   const auto lights = Names("light", kLights, "fits", true);
@@ -808,7 +814,7 @@ TEST_F(RoadTest, DngFolderToSigmaClippedStacks) {
     w->RunCommand(18252);
     identified = NewestOther({v, w, result});
     ASSERT_NE(identified, nullptr);
-    ASSERT_TRUE(uitest::PumpUntil([&] { return answer.answered == 4; }, 60000));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return answer.answered == 4; }, kWaitMs));
   }
   for (int i = 1; i < kLights; ++i)
     EXPECT_TRUE(w->List()->Entry(i)->flags & ImageListEntry::FlagIdentified) << i;
@@ -842,7 +848,7 @@ TEST_F(RoadTest, DngFolderBayerDrizzled) {
     v->RunCommand(18252);
     result = NewestOther({v});
     ASSERT_NE(result, nullptr);
-    ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, kWaitMs));
   }
   const std::string h = HistoryOf(*result);
   EXPECT_NE(h.find(" : Stack(12), Bayer-Drizzle"), std::string::npos) << h;
@@ -895,7 +901,7 @@ TEST_F(RoadTest, TopDownBayerFitsToColourStack) {
       v->RunCommand(18252);
       result = NewestOther({v});
       ASSERT_NE(result, nullptr);
-      ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
+      ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, kWaitMs));
     }
     EXPECT_TRUE(bayerFormat);
     const uint16_t mode = v->OwnSettings().decodeMode;
@@ -976,7 +982,7 @@ TEST_F(RoadTest, BayerPatternSetByHandDecidesOverTheFiles) {
     w->RunCommand(18252);
     result = NewestOther({v, w});
     ASSERT_NE(result, nullptr);
-    ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, 60000));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, kWaitMs));
   }
   SaveFits(prompts, *result, t.File("colour.fits"));
   CheckColours(t, "colour.fits", *result, "TOP-DOWN");

@@ -10,6 +10,12 @@ while a step is under way are merged by the window system into the last of them,
 stamps only where the pointer was reported, so a slow first step leaves the zig-zag after the
 start without trace.
 
+A busy machine gives the program less of a core for every step, the first one too, while xdotool's
+sleeps end on time: the pace is stretched by the tasks waiting for a core per core, so that the
+moves keep to a quick hand's pace in the time the program gets. Where the first stroke leaves
+gaps, the road is taken once more in a fresh program at half the pace, still far quicker than a
+whole render of the frame, which the first step did before.
+
 Usage: brush_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
 ImageMagick's import is missing.
 """
@@ -17,19 +23,20 @@ ImageMagick's import is missing.
 import os
 import struct
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xdriver import (click, fail, focus, key, list_frames, run, start, stop, wait_for,  # noqa: E402
-                     wait_gone, wait_picture, wait_started, write_fits16, xdo)
+from xdriver import (WAIT, click, fail, focus, key, list_frames, run, screen, start,  # noqa: E402
+                     stop, wait_for, wait_gone, wait_picture, wait_started, write_fits16, xdo)
 
 WIDTH, HEIGHT = 4000, 3000
 DIALOG = "^Untergrund manuell korrigieren:$"
 MOVES = 120
 STEP_X, STEP_Y, LEG = 2, 2, 20  # pixels a move on the screen; moves from corner to corner
 BLACK = 30  # the trace shows black; the sky about 74
-# Seconds from move to move. A trace of 25 pixels (the brush at the fitted zoom of 25 %) closes
-# over up to 8 moves the program merged: a step may take 120 ms.
-PACE = "0.015"
+# Seconds from move to move on an idle machine. A trace of 25 pixels (the brush at the fitted zoom
+# of 25 %) closes over up to 8 moves the program merged: a step may take 120 ms.
+PACE = 0.015
 
 
 def write_sky(path):
@@ -83,8 +90,48 @@ def untraced(picture, points):
     return missing
 
 
-def road(program, scratch):
-    write_sky(os.path.join(scratch, "sky.fits"))
+def stroke(points, pace):
+    """One drag with Ctrl along the points in one xdotool run: the moves leave at the pace whatever
+    the program does."""
+    drag = ["keydown", "ctrl", "mousemove", "--sync", str(points[0][0]), str(points[0][1]),
+            "mousedown", "1"]
+    for x, y in points[1:]:
+        drag += ["sleep", "%g" % pace, "mousemove", str(x), str(y)]
+    drag += ["sleep", "%g" % pace, "mouseup", "1", "keyup", "ctrl"]
+    xdo(*drag)
+
+
+def busy_factor():
+    """The tasks that run or wait for a core, per core, at least 1: the larger of the last
+    minute's mean and the count now (sampled over half a second)."""
+    now = []
+    for _ in range(10):
+        with open("/proc/loadavg") as f:
+            now.append(int(f.read().split()[3].split("/")[0]) - 1)  # less this reader
+        time.sleep(0.05)
+    return max(1.0, max(os.getloadavg()[0], sum(now) / len(now)) / (os.cpu_count() or 1))
+
+
+def trace_gaps(points):
+    """The points of the path still without trace once the trace covers them all or the picture
+    stays the same over three pictures in a row: the program has taken every move (bounded)."""
+    end = time.monotonic() + WAIT
+    last, same = None, 0
+    while True:
+        picture = screen()
+        missing = untraced(picture, points)
+        same = same + 1 if last is not None and picture[2] == last[2] else 0
+        if not missing or same >= 2:
+            return missing
+        if time.monotonic() >= end:
+            fail("the picture did not settle after the stroke")
+        last = picture
+        time.sleep(0.2)
+
+
+def first_stroke(program, scratch, slower):
+    """The road in a fresh program, the first stroke at the pace stretched for the busy machine
+    and by slower: the points of the path it left without trace, and the pace."""
     app, log = start(program, scratch)
     try:
         main = wait_started()
@@ -111,23 +158,30 @@ def road(program, scratch):
         key("Return")
         wait_gone(DIALOG, "Return did not take the settings")
 
-        # One xdotool run: the moves leave at a person's pace whatever the program does.
+        # One xdotool run: the moves leave at the pace whatever the program does.
+        pace = PACE * slower * busy_factor()
         drag = ["keydown", "ctrl", "mousemove", "--sync", str(points[0][0]), str(points[0][1]),
                 "mousedown", "1"]
         for x, y in points[1:]:
-            drag += ["sleep", PACE, "mousemove", str(x), str(y)]
-        drag += ["sleep", PACE, "mouseup", "1", "keyup", "ctrl"]
+            drag += ["sleep", "%.3f" % pace, "mousemove", str(x), str(y)]
+        drag += ["sleep", "%.3f" % pace, "mouseup", "1", "keyup", "ctrl"]
         xdo(*drag)
-
         # The first move's disc covers the press; all the others follow.
-        def why(picture):
-            missing = untraced(picture, points)
-            return ("the brush left no trace at %d of %d points of its path: %s"
-                    % (len(missing), len(points), missing[:12]))
-
-        wait_picture(lambda p: not untraced(p, points), why)
+        return trace_gaps(points), pace
     finally:
         stop(app, log)
+
+
+def road(program, scratch):
+    write_sky(os.path.join(scratch, "sky.fits"))
+    for slower in (1, 2):
+        missing, pace = first_stroke(program, scratch, slower)
+        if not missing:
+            return
+        print("%.0f ms a move: the brush left %d points without trace"
+              % (pace * 1000, len(missing)), flush=True)
+    fail("the brush left no trace at %d of %d points of its path: %s"
+         % (len(missing), MOVES + 1, missing[:12]))
 
 
 def main():

@@ -12,7 +12,9 @@ import tempfile
 import time
 
 SKIP = 77
-WAIT = 15.0  # seconds a window may take to come or go
+# Seconds a window may take to come or go: a bound for a check that hangs, which a busy machine
+# (the whole suite side by side with other work) must never reach.
+WAIT = 60.0
 
 
 def fail(message):
@@ -257,15 +259,41 @@ def wait_picture(test, why):
         time.sleep(0.1)
 
 
+def changed_box(before, after):
+    """The box (x0, y0, x1, y1) of the pixels that differ between two pictures of the screen; None
+    where none does."""
+    width, height, a = before
+    b = after[2]
+    row = width * 3
+    box = None
+    for y in range(height):
+        old, new = a[y * row:(y + 1) * row], b[y * row:(y + 1) * row]
+        if old == new:
+            continue
+        bits = int.from_bytes(old, "big") ^ int.from_bytes(new, "big")
+        first = row - (bits.bit_length() + 7) // 8
+        last = row - 1 - ((bits & -bits).bit_length() - 1) // 8
+        x0, x1 = first // 3, last // 3
+        box = (x0, y, x1, y) if box is None else (min(box[0], x0), box[1], max(box[2], x1), y)
+    return box
+
+
+def is_caret(box):
+    """Whether the pixels that changed fit a blinking text caret: a thin upright line."""
+    return box is not None and box[2] - box[0] < 3 and box[3] - box[1] < 40
+
+
 def wait_still(why):
-    """Takes pictures of the screen until two in a row are the same (bounded): a window just shown
-    may still be laying itself out, and a click would land where a control has not come yet."""
+    """Takes pictures of the screen until two in a row are the same but for a blinking caret
+    (bounded): a window just shown may still be laying itself out, and a click would land where a
+    control has not come yet. The caret turns on and off every half second, so on a busy machine,
+    where a picture takes longer, nearly every two pictures would differ by it."""
     end = time.monotonic() + WAIT
     last = screen()
     while True:
         time.sleep(0.1)
         picture = screen()
-        if picture[2] == last[2]:
+        if picture[2] == last[2] or is_caret(changed_box(last, picture)):
             return picture
         if time.monotonic() >= end:
             fail(why)

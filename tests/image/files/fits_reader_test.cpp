@@ -7,6 +7,7 @@
 #include "image/files/format_libraries.h"
 #include "image/files/image_file_read.h"
 #include "support/child_limits.h"
+#include "support/made_once.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1761,7 +1762,112 @@ TEST(FitsReader, PlainFramesBeyondTheMemoryThereIsAreRefusedBeforeTheirPicture) 
   });
 }
 
-TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
+namespace {
+
+// Frames of 4000 x 2500 pixels (80 MB as the picture) in every kind of tiles and values, each read
+// in a limited child: a case each, so that they run side by side.
+constexpr long kMemW = 4000, kMemH = 2500;
+struct MemoryCase {
+  const char *what;
+  FitsSpec spec;
+  bool zeros = false;
+  size_t decodedBytes = 0; // a pixel, for a tile decoded whole
+  bool unit = false;       // values of 0..1
+  bool window = false;     // read with an image window's settings
+};
+const MemoryCase kMemoryCases[] = {
+    {"plain 16-bit", {.bitpix = 16, .axes = {kMemW, kMemH}}},
+    {"Rice 16-bit",
+     {.bitpix = 16, .axes = {kMemW, kMemH}, .compression = RICE_1, .tile = {kMemW, 1}}},
+    {"gzip 16-bit, tiles of 16 rows",
+     {.bitpix = 16, .axes = {kMemW, kMemH}, .compression = GZIP_2, .tile = {kMemW, 16}}},
+    {"plain float", {.bitpix = -32, .axes = {kMemW, kMemH}}},
+    {"Rice quantised float", {.bitpix = -32, .axes = {kMemW, kMemH}, .compression = RICE_1}},
+    {"gzip lossless float",
+     {.bitpix = -32, .axes = {kMemW, kMemH}, .compression = GZIP_1, .lossless = true}},
+    {"gzip 16-bit, tiles of a column",
+     {.bitpix = 16, .axes = {kMemW, kMemH}, .compression = GZIP_1, .tile = {1, kMemH}}},
+    {"gzip 16-bit zeros, tiles of a column",
+     {.bitpix = 16, .axes = {kMemW, kMemH}, .compression = GZIP_1, .tile = {1, kMemH}},
+     true},
+    {"gzip quantised float, tiles of a column",
+     {.bitpix = -32, .axes = {kMemW, kMemH}, .compression = GZIP_2, .tile = {1, kMemH}}},
+    {"gzip lossless float, tiles of a column",
+     {.bitpix = -32,
+      .axes = {kMemW, kMemH},
+      .compression = GZIP_1,
+      .tile = {1, kMemH},
+      .lossless = true}},
+    {"HCOMPRESS 16-bit, tiles of 16 rows",
+     {.bitpix = 16, .axes = {kMemW, kMemH}, .compression = HCOMPRESS_1, .tile = {kMemW, 16}}},
+    {"HCOMPRESS quantised float, rectangles",
+     {.bitpix = -32, .axes = {kMemW, kMemH}, .compression = HCOMPRESS_1, .tile = {500, 100}}},
+    {"HCOMPRESS 16-bit, one tile",
+     {.bitpix = 16, .axes = {kMemW, kMemH}, .compression = HCOMPRESS_1, .tile = {kMemW, kMemH}},
+     false,
+     4},
+    {"HCOMPRESS quantised float, one tile",
+     {.bitpix = -32, .axes = {kMemW, kMemH}, .compression = HCOMPRESS_1, .tile = {kMemW, kMemH}},
+     false,
+     8},
+    {"gzip 16-bit, tiles of a column, a window's settings",
+     {.bitpix = 16, .axes = {kMemW, kMemH}, .compression = GZIP_1, .tile = {1, kMemH}},
+     false,
+     0,
+     false,
+     true},
+    {"gzip 16-bit Bayer, tiles of a column, a window's settings",
+     {.bitpix = 16,
+      .axes = {kMemW, kMemH},
+      .strings = {{"BAYERPAT", "RGGB"}},
+      .compression = GZIP_1,
+      .tile = {1, kMemH}},
+     false,
+     0,
+     false,
+     true},
+    {"gzip 16-bit three layers, tiles of a column",
+     {.bitpix = 16, .axes = {kMemW, kMemH, 3}, .compression = GZIP_1, .tile = {1, kMemH, 1}}},
+    {"gzip quantised float of 0..1, tiles of a column",
+     {.bitpix = -32, .axes = {kMemW, kMemH}, .compression = GZIP_1, .tile = {1, kMemH}},
+     false,
+     0,
+     true},
+    {"gzip quantised float of 0..1, tiles of a column, a window's settings",
+     {.bitpix = -32, .axes = {kMemW, kMemH}, .compression = GZIP_1, .tile = {1, kMemH}},
+     false,
+     0,
+     true,
+     true},
+    {"Rice quantised float of 0..1, tiles of a column, a window's settings",
+     {.bitpix = -32, .axes = {kMemW, kMemH}, .compression = RICE_1, .tile = {1, kMemH}},
+     false,
+     0,
+     true,
+     true},
+    // Frames of 0..1 in tiles of rows had their samples kept whole for a scale found at the end.
+    {"Rice quantised float of 0..1, tiles of a row",
+     {.bitpix = -32, .axes = {kMemW, kMemH}, .compression = RICE_1, .tile = {kMemW, 1}},
+     false,
+     0,
+     true},
+    {"gzip lossless float of 0..1, tiles of 16 rows, a window's settings",
+     {.bitpix = -32,
+      .axes = {kMemW, kMemH},
+      .compression = GZIP_2,
+      .tile = {kMemW, 16},
+      .lossless = true},
+     false,
+     0,
+     true,
+     true},
+};
+
+class CompressedFramesMemory : public testing::TestWithParam<size_t> {};
+
+} // namespace
+
+TEST_P(CompressedFramesMemory, ReadWithinTheMemoryOfTheirPlainFile) {
   // The tiles decoded here were kept as a copy of the whole layer beside the picture: 20 MB more
   // for these 16-bit frames, 40 MB for the float ones. The picture takes 80 MB. Tiles of a
   // column are each as tall as the frame, so a band of rows needs all of them; a frame of zeros
@@ -1773,114 +1879,25 @@ TEST(FitsReader, CompressedFramesAreReadWithinTheMemoryOfTheirPlainFile) {
   // takes a layer of samples for, 20 MB: the strips take none); a frame of 0..1 had its samples
   // read whole before the picture was made, 20 MB, Rice tiles of a column too (the library's), and
   // tiles of rows as well.
-  const long w = 4000, h = 2500;
-  struct Case {
-    const char *what;
-    FitsSpec spec;
-    bool zeros = false;
-    size_t decodedBytes = 0; // a pixel, for a tile decoded whole
-    bool unit = false;       // values of 0..1
-    bool window = false;     // read with an image window's settings
-  };
-  const Case cases[] = {
-      {"plain 16-bit", {.bitpix = 16, .axes = {w, h}}},
-      {"Rice 16-bit", {.bitpix = 16, .axes = {w, h}, .compression = RICE_1, .tile = {w, 1}}},
-      {"gzip 16-bit, tiles of 16 rows",
-       {.bitpix = 16, .axes = {w, h}, .compression = GZIP_2, .tile = {w, 16}}},
-      {"plain float", {.bitpix = -32, .axes = {w, h}}},
-      {"Rice quantised float", {.bitpix = -32, .axes = {w, h}, .compression = RICE_1}},
-      {"gzip lossless float",
-       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .lossless = true}},
-      {"gzip 16-bit, tiles of a column",
-       {.bitpix = 16, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}}},
-      {"gzip 16-bit zeros, tiles of a column",
-       {.bitpix = 16, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}},
-       true},
-      {"gzip quantised float, tiles of a column",
-       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_2, .tile = {1, h}}},
-      {"gzip lossless float, tiles of a column",
-       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}, .lossless = true}},
-      {"HCOMPRESS 16-bit, tiles of 16 rows",
-       {.bitpix = 16, .axes = {w, h}, .compression = HCOMPRESS_1, .tile = {w, 16}}},
-      {"HCOMPRESS quantised float, rectangles",
-       {.bitpix = -32, .axes = {w, h}, .compression = HCOMPRESS_1, .tile = {500, 100}}},
-      {"HCOMPRESS 16-bit, one tile",
-       {.bitpix = 16, .axes = {w, h}, .compression = HCOMPRESS_1, .tile = {w, h}},
-       false,
-       4},
-      {"HCOMPRESS quantised float, one tile",
-       {.bitpix = -32, .axes = {w, h}, .compression = HCOMPRESS_1, .tile = {w, h}},
-       false,
-       8},
-      {"gzip 16-bit, tiles of a column, a window's settings",
-       {.bitpix = 16, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}},
-       false,
-       0,
-       false,
-       true},
-      {"gzip 16-bit Bayer, tiles of a column, a window's settings",
-       {.bitpix = 16,
-        .axes = {w, h},
-        .strings = {{"BAYERPAT", "RGGB"}},
-        .compression = GZIP_1,
-        .tile = {1, h}},
-       false,
-       0,
-       false,
-       true},
-      {"gzip 16-bit three layers, tiles of a column",
-       {.bitpix = 16, .axes = {w, h, 3}, .compression = GZIP_1, .tile = {1, h, 1}}},
-      {"gzip quantised float of 0..1, tiles of a column",
-       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}},
-       false,
-       0,
-       true},
-      {"gzip quantised float of 0..1, tiles of a column, a window's settings",
-       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}},
-       false,
-       0,
-       true,
-       true},
-      {"Rice quantised float of 0..1, tiles of a column, a window's settings",
-       {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {1, h}},
-       false,
-       0,
-       true,
-       true},
-      // Frames of 0..1 in tiles of rows had their samples kept whole for a scale found at the end.
-      {"Rice quantised float of 0..1, tiles of a row",
-       {.bitpix = -32, .axes = {w, h}, .compression = RICE_1, .tile = {w, 1}},
-       false,
-       0,
-       true},
-      {"gzip lossless float of 0..1, tiles of 16 rows, a window's settings",
-       {.bitpix = -32, .axes = {w, h}, .compression = GZIP_2, .tile = {w, 16}, .lossless = true},
-       false,
-       0,
-       true,
-       true},
-  };
-  // All written before any is read: a writer forked after a failed check would fail too.
+  const MemoryCase &c = kMemoryCases[GetParam()];
+  SCOPED_TRACE(c.what);
+  // Written before it is read: a writer forked after a failed check would fail too.
   const FilesWrittenOnce files;
-  std::vector<std::string> names;
-  for (const Case &c : cases) {
-    names.push_back(files.Path(std::to_string(names.size()) + ".fits"));
-    ASSERT_TRUE(files.Write(names.back(), c.spec, [&](long long k) {
-      const double v =
-          c.zeros ? 0.0 : static_cast<double>(k % 30011) + static_cast<double>(k % 7) * 0.25;
-      return c.unit ? v / 30012 : v;
-    })) << c.what;
-  }
+  const std::string name = files.Path("frame.fits");
+  ASSERT_TRUE(files.Write(name, c.spec, [&](long long k) {
+    const double v =
+        c.zeros ? 0.0 : static_cast<double>(k % 30011) + static_cast<double>(k % 7) * 0.25;
+    return c.unit ? v / 30012 : v;
+  }));
   static const DecodeSettings windowSettings;
-  for (size_t k = 0; k < std::size(cases); ++k) {
-    SCOPED_TRACE(cases[k].what);
-    EXPECT_IN_LIMITED_CHILD(testlimits::Memory((92u << 20) + cases[k].decodedBytes * w * h), [&] {
-      Reading r(false, cases[k].window ? &windowSettings : nullptr);
-      const bool grey = ReadFrameOf(names[k], {}, false, r);
-      return (grey || cases[k].spec.axes.size() > 2) && r.it.array && r.it.severity >= 0;
-    });
-  }
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory((92u << 20) + c.decodedBytes * kMemW * kMemH), [&] {
+    Reading r(false, c.window ? &windowSettings : nullptr);
+    const bool grey = ReadFrameOf(name, {}, false, r);
+    return (grey || c.spec.axes.size() > 2) && r.it.array && r.it.severity >= 0;
+  });
 }
+INSTANTIATE_TEST_SUITE_P(FitsReader, CompressedFramesMemory,
+                         testing::Range<size_t>(0, std::size(kMemoryCases)));
 
 namespace {
 
@@ -1918,8 +1935,8 @@ TEST(FitsReader, FramesOfFewBytesWithADamagedTileAreRefusedBeforeTheirPicture) {
   // not as memory that ran out.
   const long w = 4000, h = 2500;
   const FitsSpec specs[] = {
-      {.bitpix = 16, .axes = {w, h}, .compression = RICE_1, .tile = {w, 1}},
-      {.bitpix = 16, .axes = {w, h}, .compression = GZIP_2, .tile = {w, 16}},
+      {.bitpix = 16, .axes = {w, h}, .compression = RICE_1, .tile = {kMemW, 1}},
+      {.bitpix = 16, .axes = {w, h}, .compression = GZIP_2, .tile = {kMemW, 16}},
       {.bitpix = 16, .axes = {w, h}, .compression = GZIP_1, .tile = {1, h}},
       {.bitpix = 16,
        .axes = {w, h},

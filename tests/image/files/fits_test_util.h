@@ -10,6 +10,7 @@
 #include "image/files/image_file_texts.h"
 #include "image/files/support/fits_cards.h"
 #include "image/pixels/drgb16.h"
+#include "support/made_once.h"
 
 #include <fitsio.h>
 #include <gtest/gtest.h>
@@ -295,34 +296,16 @@ template <class V> bool SameValues(const std::vector<V> &a, const std::vector<V>
   return false;
 }
 
-// The files of a test whose checks run in limited children, each child running the test again up
-// to its check: written once, by the test itself, and found by its children where the environment
-// says. Removed at the end of the test.
-class FilesWrittenOnce {
+// The files of a test whose checks run in limited children (testlimits::MadeOnce), each written
+// in a process of its own.
+class FilesWrittenOnce : public testlimits::MadeOnce {
 public:
-  FilesWrittenOnce()
-      : written_(std::getenv(kFolder) != nullptr),
-        folder_(written_ ? std::getenv(kFolder) : TempPath("written_once")) {
-    if (!written_) {
-      std::filesystem::create_directories(folder_);
-      setenv(kFolder, folder_.c_str(), 1);
-    }
-  }
-  ~FilesWrittenOnce() {
-    if (written_)
-      return;
-    unsetenv(kFolder);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::string Path(const std::string &name) const { return folder_ + "/" + name; }
-
   // WriteFitsFile in a process of its own, so that the writing leaves the reading's peak
   // unraised; nothing where the test's own run has written the file. The library's compressor
   // takes and frees its state for each tile: the writer keeps what it freed, as giving it back
   // to the system for every tile took most of a large frame's seconds.
   template <class V> bool Write(const std::string &path, const FitsSpec &spec, V values) const {
-    if (written_)
+    if (!Makes())
       return true;
     const pid_t writer = fork();
     if (writer == 0) {
@@ -333,11 +316,6 @@ public:
     int status = -1;
     return writer > 0 && waitpid(writer, &status, 0) == writer && status == 0;
   }
-
-private:
-  static constexpr const char *kFolder = "ORV_TEST_FILES_WRITTEN_ONCE";
-  bool written_;
-  std::string folder_;
 };
 
 inline std::string KeyString(const std::string &name, const char *key) {

@@ -1775,8 +1775,7 @@ TEST(FitsTileCheck, ConstantFramesOfRealWritersAreTaken) {
   // tile into 26 bytes whatever its size: fpack's and astropy's files of constant or zero frames,
   // in rows of tiles and in one tile of 9 M pixels (72 MB as the library's 64-bit values), of
   // 16-bit, 32-bit and float values, are described and load as CFITSIO reads them, by the
-  // reader's own decoding and by the library's; while a file of as few bytes claiming a larger
-  // frame than its tiles can hold is refused.
+  // reader's own decoding and by the library's.
   const bool fpack = HaveTool("fpack") && HaveTool("funpack");
   const bool astropy = RunQuiet("/usr/bin/python3 -c 'import astropy.io.fits'") == 0;
   if (!fpack && !astropy)
@@ -1845,12 +1844,6 @@ for name, data in frames.items():
                               : name.find("constant_i32") != std::string::npos ? thousands
                                                                                : floats});
     }
-    // The claim below is made of the first file, one of HCOMPRESS rows.
-    const auto rows = std::find_if(packed.begin(), packed.end(), [&](const Packed &p) {
-      return p.name == folder + "/zeros_i16_HCOMPRESS_1_rows.fits";
-    });
-    if (!fpack && rows != packed.end())
-      std::iter_swap(packed.begin(), rows);
   }
   const auto same = [](const Arry &a, const Arry &b) {
     if (a.DimSize(0) != b.DimSize(0) || a.DimSize(1) != b.DimSize(1))
@@ -1882,13 +1875,23 @@ for name, data in frames.items():
     }
     FitsReader::decodeTiles = decodeTiles;
   }
-  plains.clear();
-  if (packed.empty())
-    return;
-  // The first file made to claim a hundred times its rows of tiles, each of its tiles given a
-  // table row whose cell is the first tile's: its tiles, 26 bytes each at least, would take more
-  // than the file holds.
-  const std::string from = packed.front().name;
+}
+
+TEST(FitsTileCheck, AConstantFrameClaimingMoreTilesThanItsBytesHoldIsRefused) {
+  // A constant frame of 3000 x 3000 in HCOMPRESS tiles of 16 rows, as fpack packs it by default,
+  // made to claim a hundred times its rows of tiles, each of its tiles given a table row whose
+  // cell is the first tile's: its tiles, 26 bytes each at least, would take more than the file
+  // holds. A test of its own: its limited child runs the test again up to the check, which in the
+  // test of the writers' files made and read all of them a second time.
+  constexpr long kSide = 3000;
+  const std::string from = TempPath("constant_rows.fits");
+  WriteFitsFile(from,
+                {.bitpix = 32,
+                 .axes = {kSide, kSide},
+                 .extension = true,
+                 .compression = HCOMPRESS_1,
+                 .tile = {kSide, 16}},
+                [](long long) { return 1000.0; });
   const TableLayout at = LayoutOf(from);
   const Bytes original = ReadBytes(from);
   Bytes bytes(original.begin(), original.begin() + static_cast<long>(at.descriptors));

@@ -14,6 +14,7 @@
 
 #include "image_files_fixture.h"
 #include "support/child_limits.h"
+#include "support/made_once.h"
 
 #include <fitsio.h>
 #include <jpeglib.h>
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -325,10 +327,9 @@ TEST(ReaderBudget, PngChunkDeclaringGigabytesIsSkippedFromItsHeader) {
       const size_t before = testlimits::PeakResidentBytes();
       ImageFileIter info(nullptr, nullptr);
       ImageFileIter it(nullptr, nullptr);
-      const bool refused = !ReadPngInfo(info, name.c_str(), -1) &&
-                           ErrorIs(info, kImgTextPngCannotRead) &&
-                           LoadPng(it, name.c_str(), -1, true) == ReaderFailed &&
-                           ErrorIs(it, kImgTextPngCannotRead);
+      const bool refused =
+          !ReadPngInfo(info, name.c_str(), -1) && ErrorIs(info, kImgTextPngCannotRead) &&
+          LoadPng(it, name.c_str(), -1, true) == ReaderFailed && ErrorIs(it, kImgTextPngCannotRead);
       return refused && testlimits::PeakResidentBytes() - before < (64u << 20);
     });
   }
@@ -458,10 +459,12 @@ TEST(ReaderBudget, HighlyCompressedValidJpegLoads) {
 // The image list's description of a picture refuses what its load refuses, with the load's
 // text, and describes the highly compressed pictures the load takes.
 TEST(ReaderBudget, DescriptionRefusesWhatTheLoadRefuses) {
-  ScratchDir dir;
-  const std::string flat = dir.File("flat.png"), black = dir.File("black.jpg");
-  WriteFlatPng(flat, 12000, 12000);
-  WriteBytes(black, BlackJpeg(4096, 4096, false));
+  // Each limited child runs the test again up to its check: the pictures are made once.
+  const testlimits::MadeOnce files;
+  const std::string flat =
+      files.Make("flat.png", [](const std::string &p) { WriteFlatPng(p, 12000, 12000); });
+  const std::string black = files.Make(
+      "black.jpg", [](const std::string &p) { WriteBytes(p, BlackJpeg(4096, 4096, false)); });
   for (const std::string &name : {flat, black}) {
     SCOPED_TRACE(name);
     EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
@@ -469,20 +472,25 @@ TEST(ReaderBudget, DescriptionRefusesWhatTheLoadRefuses) {
       return ReadImageFileInfo(it, name.c_str(), 0, 1) && it.width == it.height && it.width >= 4096;
     });
   }
-  const Bytes half = GreyPng(12000, 12000, 6000, 1, 0);
-  struct Case {
+  Bytes half; // made for the cut and the damaged picture
+  const auto halfPng = [&] {
+    if (half.empty())
+      half = GreyPng(12000, 12000, 6000, 1, 0);
+    return half;
+  };
+  const struct Case {
     const char *what;
-    Bytes bytes;
+    std::function<Bytes()> bytes;
   } cases[] = {
-      {"padding.png", GreyPng(10000, 10000, 1, 9, 1 << 20)},
-      {"cut.png", half},
-      {"damaged.png", BadBlockType(half)},
-      {"padded.jpg", CommentPaddedJpeg()},
+      {"padding.png", [] { return GreyPng(10000, 10000, 1, 9, 1 << 20); }},
+      {"cut.png", halfPng},
+      {"damaged.png", [&] { return BadBlockType(halfPng()); }},
+      {"padded.jpg", CommentPaddedJpeg},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string name = dir.File(c.what);
-    WriteBytes(name, c.bytes);
+    const std::string name =
+        files.Make(c.what, [&](const std::string &p) { WriteBytes(p, c.bytes()); });
     EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
       ImageFileIter info(nullptr, nullptr);
       const bool described = ReadImageFileInfo(info, name.c_str(), 0, 1);
