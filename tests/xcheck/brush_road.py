@@ -158,14 +158,8 @@ def first_stroke(program, scratch, slower):
         key("Return")
         wait_gone(DIALOG, "Return did not take the settings")
 
-        # One xdotool run: the moves leave at the pace whatever the program does.
         pace = PACE * slower * busy_factor()
-        drag = ["keydown", "ctrl", "mousemove", "--sync", str(points[0][0]), str(points[0][1]),
-                "mousedown", "1"]
-        for x, y in points[1:]:
-            drag += ["sleep", "%.3f" % pace, "mousemove", str(x), str(y)]
-        drag += ["sleep", "%.3f" % pace, "mouseup", "1", "keyup", "ctrl"]
-        xdo(*drag)
+        stroke(points, pace)
         # The first move's disc covers the press; all the others follow.
         return trace_gaps(points), pace
     finally:
