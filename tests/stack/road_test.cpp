@@ -926,7 +926,9 @@ TEST_F(RoadTest, BayerPatternSetByHandDecidesOverTheFiles) {
   // "Bayer-Pattern, 16 Bit" and a pattern button, clicked as a person does; the format's
   // notification enables the pattern's buttons.
   const auto setByHand = [](BitmapView &v, int patternButton) {
-    uitest::DialogAnswer answer([patternButton](HDialog &d, int) {
+    uitest::DialogAnswer answer([patternButton, &v](HDialog &d, int) {
+      uitest::Pump(); // whatever the dialog posted to itself while it was set up
+      EXPECT_EQ(v.PreviewState(), 0) << "the frame was read again as the dialog opened";
       for (int id : {18550, patternButton}) {
         auto *b = dynamic_cast<Button *>(d.GetControl(id));
         // A person waits until the button can be clicked.

@@ -769,8 +769,13 @@ void HistoDialog::BayerChanged() {
   if (index < 0)
     return;
   const int code = view_.BayerPatternForImage(index);
-  work_.decodeMode = static_cast<uint16_t>((work_.decodeMode & ~DsModePatternMask) |
-                                           (code << DsModePatternShift));
+  const auto mode = static_cast<uint16_t>((work_.decodeMode & ~DsModePatternMask) |
+                                          (code << DsModePatternShift));
+  // The group's notice of a check the settings put there (or of a click already taken) changes
+  // nothing, and must not read a raw image again.
+  if (mode == work_.decodeMode)
+    return;
+  work_.decodeMode = mode;
   ShowFilePattern();
   const bool reload = ReloadIsUseful() && !(work_.decodeMode & DsModeBayer) &&
                       !(work_.rawOptions & DsRawMonochrome);
@@ -939,6 +944,26 @@ LResult HistoDialog::EvScroll(const Message &m) {
 void HistoDialog::OnCommandId(int id, int code) {
   Controls &c = *c_;
   const bool changed = code == HEN_CHANGED;
+  // A click on a button of a group takes effect with the click. The group's own notice comes
+  // later, behind whatever was queued before it; a refresh of the controls in between would put
+  // the old check back and lose the click.
+  if (code == BN_CLICKED) {
+    const auto in = [id](const RadioGroup *g) {
+      return id > g->GetId() && id <= g->GetId() + static_cast<int>(g->GetCount());
+    };
+    if (in(c.format)) {
+      FormatChanged();
+      return;
+    }
+    if (in(c.bayer)) {
+      BayerChanged();
+      return;
+    }
+    if (in(c.black)) {
+      BlackLevelChanged();
+      return;
+    }
+  }
   switch (id) {
   case kFdLogY:
   case kFdKeepHue:

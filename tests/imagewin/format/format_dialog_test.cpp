@@ -440,4 +440,27 @@ TEST_F(FormatDialogTest, GradationCurveThroughTheClipboard) {
   Clipboard::Get().UseInProcessStore(false);
 }
 
+// A click on a format button holds even when a refresh of the controls, queued before it, is
+// handled before the group's notice of the click.
+TEST_F(FormatDialogTest, AFormatClickHoldsThroughARefreshQueuedBeforeIt) {
+  BitmapView *v = Window();
+  ASSERT_TRUE(v);
+  ASSERT_FALSE(v->OwnSettings().decodeMode & DsModeBayer);
+  bool patternEnabled = false;
+  DialogAnswer answer([&](HDialog &d, int) {
+    uitest::Pump();
+    platform::Window *hue = d.GetControl(kFdKeepHue);
+    auto *bayer = dynamic_cast<Button *>(d.GetControl(18550)); // "Bayer-Pattern, 16 Bit"
+    ASSERT_TRUE(hue && bayer && bayer->IsEnabled());
+    d.PostMessage(WM_COMMAND, MakeWParam(kFdKeepHue, BN_CLICKED), hue->GetHandle());
+    bayer->Click();
+    uitest::Pump();
+    patternEnabled = d.GetControl(18537)->IsEnabled();
+    DialogAnswer::Press(d, IDOK);
+  });
+  EXPECT_TRUE(v->ShowFormatDialog());
+  EXPECT_TRUE(patternEnabled);
+  EXPECT_TRUE(v->OwnSettings().decodeMode & DsModeBayer) << "the click was lost";
+}
+
 } // namespace
