@@ -3,6 +3,7 @@
 #include "base/datafile/file_names.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 constexpr uint32_t kXdfMagic1 = 0x17A6BB13;
@@ -64,6 +65,11 @@ FileKind BinaryKind(const unsigned char *bytes, size_t n, const char *name) {
   if (HasExtension(name, "mlv"))
     return FK_MLV;
   if (IsFitsFileName(name))
+    return FK_FITS;
+  // A FITS file that gzip packed whole keeps its name with ".gz" added ("a.fits.gz"); the FITS
+  // reader unpacks it.
+  if (StartsWith(bytes, n, "\x1f\x8b") && HasExtension(name, "gz") &&
+      IsFitsFileName(std::string(name, std::strlen(name) - 3).c_str()))
     return FK_FITS;
   if (StartsWith(bytes, n, "BM") || HasExtension(name, "bmp"))
     return FK_BMP;

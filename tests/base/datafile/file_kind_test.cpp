@@ -58,6 +58,11 @@ TEST(FileKind, Signatures) {
       {"\x01\x02\x03", "x.avi", FK_AVI},
       {"\x01\x02\x03", "x.mlv", FK_MLV},
       {"\x01\x02\x03", "x.lnk", FK_SHORTCUT},
+      {"\x1f\x8b\x08\x00", "x.fits.gz", FK_FITS},
+      {"\x1f\x8b\x08\x00", "x.FIT.GZ", FK_FITS},
+      {"\x1f\x8b\x08\x00", "x.gz", FK_BINARY},
+      {"\x1f\x8b\x08\x00", "x.cr2.gz", FK_BINARY},
+      {"\x01\x02\x03", "x.fits.gz", FK_BINARY}, // not packed by gzip
       {"\x01\x02\x03", "x.dat", FK_BINARY},
       {"text\x1a", "x.dat", FK_TEXT},
       {"abc\xC3\xA4\xC3\xB6", "x.txt", FK_BINARY}, // 4 of 7 bytes above 126

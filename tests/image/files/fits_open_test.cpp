@@ -356,21 +356,26 @@ TEST(FitsOpen, GzipFilesReachTheLibraryThroughOurBoundedReads) {
 }
 
 TEST(FitsOpen, WholeFileGzipIsRead) {
-  // Written by our own writer, then compressed whole under the same kind of name.
+  // Written by our own writer, then compressed whole.
   const Arry image = MakeImage(7, 5, [](int x, int y, int word) {
     return static_cast<uint16_t>(Pattern(x, y, 7) + 1000 * word);
   });
   const std::string plain = TempPath("plain.fits");
   const FitsWriteOptions options;
   ASSERT_EQ(WriteFitsRGB16(plain.c_str(), image, false, FitsModeColour, "gzip", &options), nullptr);
-  const std::string packed = TempPath("packed.fits");
-  WriteGzip(packed, ReadAll(plain));
-  std::vector<int32_t> frames;
-  EXPECT_EQ(CountFileImages(packed.c_str(), FK_BINARY, &frames), -1);
-  ImageFileIter a(nullptr, nullptr), b(nullptr, nullptr);
+  ImageFileIter a(nullptr, nullptr);
   ASSERT_TRUE(LoadImageFile(a, plain.c_str(), 0, true, FK_BINARY)) << ErrorOf(a);
-  ASSERT_TRUE(LoadImageFile(b, packed.c_str(), 0, true, FK_BINARY)) << ErrorOf(b);
-  EXPECT_TRUE(SamePixels(a, b));
+  // Also under the name gzip gives it.
+  for (const char *name : {"packed.fits", "packed.fits.gz"}) {
+    SCOPED_TRACE(name);
+    const std::string packed = TempPath(name);
+    WriteGzip(packed, ReadAll(plain));
+    std::vector<int32_t> frames;
+    EXPECT_EQ(CountFileImages(packed.c_str(), FK_BINARY, &frames), -1);
+    ImageFileIter b(nullptr, nullptr);
+    ASSERT_TRUE(LoadImageFile(b, packed.c_str(), 0, true, FK_BINARY)) << ErrorOf(b);
+    EXPECT_TRUE(SamePixels(a, b));
+  }
 
   // Frames of an extension after an empty primary HDU: each header inside the stream is checked
   // before the library moves to it.
