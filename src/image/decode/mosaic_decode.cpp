@@ -61,7 +61,7 @@ using StoredRows = SampleRowReader;
 // whole columns (a frame stored in tiles of columns) when `columns` is set.
 struct StoredSamples {
   StoredRows rows;
-  SampleColumnReader columns;
+  SampleColumnReader columns = {};
   int32_t strip = 0;
 };
 
