@@ -8,8 +8,9 @@
 # for thousands of small tests was most of the time the whole test run took. The suites named in
 # SPLIT_SUITES hold tests of many seconds each: they get one CTest test per test
 # ("image.FitsTileCheck.GzipTilesAreInflatedWithinTheirTile"), which run side by side. A test or
-# suite named in COSTS gets that COST: CTest starts the costly ones first, where it has not yet
-# measured them itself (a fresh build).
+# suite named in COSTS gets that COST, each test of a split suite its suite's unless it is named
+# itself: CTest starts the costly ones first, where it has not yet measured them itself (a fresh
+# build).
 
 cmake_policy(SET CMP0057 NEW) # if(... IN_LIST ...)
 
@@ -33,12 +34,15 @@ set(script "")
 set(suites "")
 set(suite "")
 set(enabled_tests 0)
-# One CTest test of the name running the filter.
-function(add_one name filter)
+# One CTest test of the name running the filter; its cost is the name's, else the suite's.
+function(add_one name filter suite)
   set(cost "")
   foreach(entry IN LISTS costs)
     if(entry MATCHES "^(.*)=([0-9]+)$")
       if(CMAKE_MATCH_1 STREQUAL name)
+        set(cost " COST ${CMAKE_MATCH_2}")
+        break()
+      elseif(CMAKE_MATCH_1 STREQUAL suite)
         set(cost " COST ${CMAKE_MATCH_2}")
       endif()
     endif()
@@ -52,10 +56,10 @@ macro(add_suite)
     list(APPEND suites "${suite}")
     if(suite IN_LIST split_suites)
       foreach(test IN LISTS suite_tests)
-        add_one("${suite}.${test}" "${suite}.${test}")
+        add_one("${suite}.${test}" "${suite}.${test}" "${suite}")
       endforeach()
     else()
-      add_one("${suite}" "${suite}.*")
+      add_one("${suite}" "${suite}.*" "${suite}")
     endif()
   endif()
 endmacro()

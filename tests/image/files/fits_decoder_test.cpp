@@ -58,32 +58,41 @@ struct Copy {
   std::string what, name;
 };
 
-// The star field stored as unsigned 16-bit, 32-bit integers and floats, and its HCOMPRESS copies
-// written by fpack and astropy: made once per run and shared by the tests.
-class FitsDecoderTest : public ::testing::Test {
+// The star field stored as unsigned 16-bit, 32-bit integers or floats, and its HCOMPRESS copies
+// written by fpack or by astropy: one kind of values and one writer a test, so that they run side
+// by side, each making its own copies. The star field is made once per process.
+struct Writing {
+  size_t plain; // of kPlains
+  bool fpack;   // else astropy
+};
+
+struct Plain {
+  const char *what, *name;
+  FitsSpec spec;
+  double times, plus;
+};
+const Plain kPlains[] = {
+    {"16-bit",
+     "SixteenBit",
+     {.bitpix = 16, .axes = {kFieldW, kFieldH}, .numbers = {{"BZERO", 32768}}},
+     1,
+     -32768},
+    {"32-bit", "ThirtyTwoBit", {.bitpix = 32, .axes = {kFieldW, kFieldH}}, 30000, -9e8},
+    {"float", "Float", {.bitpix = -32, .axes = {kFieldW, kFieldH}}, 0.01, -3},
+};
+
+class FitsDecoderTest : public ::testing::TestWithParam<Writing> {
 protected:
-  static void SetUpTestSuite() {
+  void SetUp() override {
     folder_ = TempDir() / "decoder";
     std::filesystem::create_directories(folder_);
-    const std::vector<double> field = StarField();
-    struct Plain {
-      const char *what;
-      FitsSpec spec;
-      double times, plus;
-    };
-    const Plain plains[] = {
-        {"16-bit",
-         {.bitpix = 16, .axes = {kFieldW, kFieldH}, .numbers = {{"BZERO", 32768}}},
-         1,
-         -32768},
-        {"32-bit", {.bitpix = 32, .axes = {kFieldW, kFieldH}}, 30000, -9e8},
-        {"float", {.bitpix = -32, .axes = {kFieldW, kFieldH}}, 0.01, -3},
-    };
+    static const std::vector<double> field = StarField();
+    const Plain &p = kPlains[GetParam().plain];
     const std::string script = std::string(ORV_TEST_DATA_DIR) + "/../image/files/hcompress_fits.py";
-    for (const Plain &p : plains) {
-      const std::string plain = (folder_ / (std::string(p.what) + ".fits")).string();
-      WriteFitsFile(plain, p.spec,
-                    [&](long long k) { return field[static_cast<size_t>(k)] * p.times + p.plus; });
+    const std::string plain = (folder_ / (std::string(p.what) + ".fits")).string();
+    WriteFitsFile(plain, p.spec,
+                  [&](long long k) { return field[static_cast<size_t>(k)] * p.times + p.plus; });
+    if (GetParam().fpack) {
       // fpack quantises floats with a dither seeded from the first tile, not the clock.
       const std::string floats = p.spec.bitpix < 0 ? " -qt 4" : "";
       struct Way {
@@ -109,38 +118,38 @@ protected:
         }
         copies_.push_back({std::string(way.what) + ", " + p.what, copy});
       }
-      std::string command = "/usr/bin/python3 '" + script + "' '" + plain + "'";
-      for (const auto &[what, scale, smooth] :
-           {std::tuple{"astropy lossless", 0, 0}, std::tuple{"astropy hcomp_scale 16", 16, 0},
-            std::tuple{"astropy hcomp_scale 16, smoothed", 16, 1}}) {
-        const std::string copy =
-            (folder_ / (std::string(p.what) + "_" + std::to_string(copies_.size()) + ".fits"))
-                .string();
-        command += " '" + copy + ":" + std::to_string(scale) + ":" + std::to_string(smooth) + "'";
-        copies_.push_back({std::string(what) + ", " + p.what, copy});
-      }
-      if (RunQuiet(command) != 0) {
-        setUpError_ = command + " failed";
-        return;
-      }
+      return;
     }
+    std::string command = "/usr/bin/python3 '" + script + "' '" + plain + "'";
+    for (const auto &[what, scale, smooth] :
+         {std::tuple{"astropy lossless", 0, 0}, std::tuple{"astropy hcomp_scale 16", 16, 0},
+          std::tuple{"astropy hcomp_scale 16, smoothed", 16, 1}}) {
+      const std::string copy =
+          (folder_ / (std::string(p.what) + "_" + std::to_string(copies_.size()) + ".fits"))
+              .string();
+      command += " '" + copy + ":" + std::to_string(scale) + ":" + std::to_string(smooth) + "'";
+      copies_.push_back({std::string(what) + ", " + p.what, copy});
+    }
+    if (RunQuiet(command) != 0)
+      setUpError_ = command + " failed";
   }
-  static void TearDownTestSuite() {
+  void TearDown() override {
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
-    copies_.clear();
   }
 
-  static inline std::filesystem::path folder_;
-  static inline std::vector<Copy> copies_;
-  static inline std::string setUpError_;
+  std::filesystem::path folder_;
+  std::vector<Copy> copies_;
+  std::string setUpError_;
 };
 
 } // namespace
 
-TEST_F(FitsDecoderTest, HcompressFramesOfOtherWritersDecodeAsTheLibraryReadsThem) {
+TEST_P(FitsDecoderTest, HcompressFramesOfOtherWritersDecodeAsTheLibraryReadsThem) {
   ASSERT_EQ(setUpError_, "");
-  ASSERT_EQ(copies_.size(), 17u);
+  // fpack writes four copies of 16-bit frames (two of the others), astropy three of each.
+  ASSERT_EQ(copies_.size(),
+            GetParam().fpack ? (kPlains[GetParam().plain].spec.bitpix == 16 ? 4u : 2u) : 3u);
   for (const Copy &copy : copies_) {
     SCOPED_TRACE(copy.what);
     FitsReader reader;
@@ -155,6 +164,13 @@ TEST_F(FitsDecoderTest, HcompressFramesOfOtherWritersDecodeAsTheLibraryReadsThem
     EXPECT_TRUE(SameValues(ours, LibraryValues<double>(reader, 1, n, TDOUBLE)));
   }
 }
+INSTANTIATE_TEST_SUITE_P(FitsDecoder, FitsDecoderTest,
+                         testing::Values(Writing{0, true}, Writing{0, false}, Writing{1, true},
+                                         Writing{1, false}, Writing{2, true}, Writing{2, false}),
+                         [](const testing::TestParamInfo<Writing> &info) {
+                           return std::string(info.param.fpack ? "Fpack" : "Astropy") +
+                                  kPlains[info.param.plain].name;
+                         });
 
 namespace {
 
