@@ -8,6 +8,7 @@
 #include "app/mdi/dmdi_child.h"
 #include "app/mdi/window_kinds.h"
 #include "app/project/project_commands.h"
+#include "base/datafile/file_kind.h"
 #include "base/datafile/xdf_file.h"
 #include "datasets/model/brelix_data.h"
 #include "platform/application.h"
@@ -29,14 +30,7 @@ constexpr int kLinkImageList = 80; // files that share one image window's list
 constexpr const char kCannotOpen[] =
     "Dateien dieser Art können in dieser Version noch nicht geöffnet werden!";
 
-bool IsProjectName(const char *name) {
-  const char *part = name;
-  for (const char *p = name; *p; ++p)
-    if (*p == '/' || *p == '\\')
-      part = p + 1;
-  const char *dot = std::strrchr(part, '.');
-  return dot && strcasecmp(dot + 1, "qpr") == 0;
-}
+bool IsProjectName(const char *name) { return strcasecmp(TypeExtension(name).c_str(), "qpr") == 0; }
 
 // The window kind that opens files of an action code of section "Links".
 const WindowKindEntry *KindForLink(int code) {

@@ -4,6 +4,7 @@
 #include "app/client/brelix.h"
 #include "app/mdi/dmdi_child.h"
 #include "app/print/app_printer.h"
+#include "base/datafile/file_kind.h"
 #include "base/text/text_encoding.h"
 #include "platform/application.h"
 #include "platform/command_enabler.h"
@@ -38,16 +39,6 @@ constexpr int kHintRoom = 207;
 std::vector<Handle> &ListedWindows() {
   static std::vector<Handle> list;
   return list;
-}
-
-// The extension after the last dot of the file-name part; empty without a dot.
-std::string ExtensionOf(const char *name) {
-  const char *part = name;
-  for (const char *p = name; *p; ++p)
-    if (*p == '/' || *p == '\\')
-      part = p + 1;
-  const char *dot = std::strrchr(part, '.');
-  return dot ? std::string(dot + 1) : std::string();
 }
 
 } // namespace
@@ -159,7 +150,7 @@ void DecMDIFrame::NextPendingFile(PendingFileRecord &record) {
     return;
   --pendingCount_;
   record.name = *pending_;
-  const std::string ext = ExtensionOf(record.name);
+  const std::string ext = TypeExtension(record.name);
   std::unique_ptr<SettingsKey> key(OpenSettingsKey(this, "Links"));
   record.link = key ? key->ReadInt(ext.c_str(), 0) : 0;
   ++pending_;

@@ -8,6 +8,7 @@
 #include "app/texts/text_windows.h"
 #include "base/array/arry.h"
 #include "base/datafile/clip_formats.h"
+#include "base/datafile/file_kind.h"
 #include "base/text/any_error.h"
 #include "base/text/fpu.h"
 #include "datasets/dialogs/dataset_dialogs.h"
@@ -50,10 +51,7 @@ namespace {
 BrelixApp *g_app = nullptr;
 
 bool IsProjectFile(const char *name) {
-  if (!name)
-    return false;
-  const char *dot = std::strrchr(name, '.');
-  return dot && strcasecmp(dot + 1, "qpr") == 0;
+  return name && strcasecmp(TypeExtension(name).c_str(), "qpr") == 0;
 }
 
 bool InDialog(platform::Window &window) {

@@ -68,8 +68,7 @@ FileKind BinaryKind(const unsigned char *bytes, size_t n, const char *name) {
     return FK_FITS;
   // A FITS file that gzip packed whole keeps its name with ".gz" added ("a.fits.gz"); the FITS
   // reader unpacks it.
-  if (StartsWith(bytes, n, "\x1f\x8b") && HasExtension(name, "gz") &&
-      IsFitsFileName(std::string(name, std::strlen(name) - 3).c_str()))
+  if (StartsWith(bytes, n, "\x1f\x8b") && IsPackedFitsName(name))
     return FK_FITS;
   if (StartsWith(bytes, n, "BM") || HasExtension(name, "bmp"))
     return FK_BMP;
@@ -82,6 +81,21 @@ FileKind BinaryKind(const unsigned char *bytes, size_t n, const char *name) {
 bool IsFitsFileName(const char *name) { return name && HasExtensionIn(name, kFitsExtensions); }
 bool IsImageFileName(const char *name) { return name && HasExtensionIn(name, kImageExtensions); }
 bool IsExcelFileName(const char *name) { return name && HasExtensionIn(name, kExcelExtensions); }
+
+bool IsPackedFitsName(const char *name) {
+  return name && HasExtension(name, "gz") &&
+         IsFitsFileName(std::string(name, std::strlen(name) - 3).c_str());
+}
+
+std::string TypeExtension(const char *name) {
+  if (!name)
+    return std::string();
+  if (IsPackedFitsName(name)) {
+    const std::string fits(name, std::strlen(name) - 3);
+    return GetFileExt(fits.c_str());
+  }
+  return GetFileExt(name);
+}
 
 FileKind ClassifyFileStart(const unsigned char *bytes, size_t n, int64_t fileLength,
                            const char *name) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum FileKind : int16_t {
   FK_NONE = 0, // not detected
@@ -42,3 +43,11 @@ FileKind ClassifyFileStart(const unsigned char *bytes, size_t n, int64_t fileLen
 bool IsFitsFileName(const char *name);  // fits, fts, fit
 bool IsImageFileName(const char *name); // bmp, png, tif, tiff, jpg, jpeg, avi, fits, fts, fit
 bool IsExcelFileName(const char *name); // xls, xlsx
+// A FITS name with ".gz" added: a FITS file that gzip packed whole.
+bool IsPackedFitsName(const char *name);
+
+// The extension that tells a file's type by its name, for every road that opens a file so (the
+// command line, drops, pasted file lists): the text after the last '.' of the name part, but a
+// FITS file gzip packed whole keeps its FITS extension ("a.fits.gz" gives "fits"). Empty without
+// a dot or for null.
+std::string TypeExtension(const char *name);

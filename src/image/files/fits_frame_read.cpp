@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -23,9 +25,46 @@ const char *const kNegativeClipped = "Negative Werte wurden abgeschnitten beim L
                                      "FITS-Datei!\n\nBitte RAW Gain und Zero ggf. manuell "
                                      "einstellen!";
 
+const char *const kIntegerOverflow = "Zu große Werte wurden abgeschnitten beim Lesen der "
+                                     "FITS-Datei!\n\nBitte RAW Gain ggf. manuell einstellen!";
+
 // Whether a sample of 0..1 data was clipped at the top: the value was above what the scale holds.
 bool AnyClippedHigh(const uint16_t *s, int64_t n) {
   return std::find(s, s + n, uint16_t{65535}) != s + n;
+}
+
+// Whether the layers of a frame whose read overflowed hold a value below 0 as the scale set makes
+// them: read once more with the zero raised by one, a value of 0 comes out 1 and only the values
+// below it come out 0 (the values are integers). -1 when a read failed.
+int HoldsNegatives(FitsReader &r, int32_t layers, double scale, double zero) {
+  const int32_t rows = std::max<int32_t>(1, (int32_t{1} << 20) / std::max(r.width, 1));
+  LargeVector<uint16_t> samples;
+  try {
+    samples.resize(static_cast<size_t>(std::min(rows, r.height)) * static_cast<size_t>(r.width));
+  } catch (...) {
+    return -1;
+  }
+  int st = 0;
+  if (Fits().setBscale(r.file, scale, zero + 1, &st))
+    return -1;
+  // The stored words' own road takes no scale.
+  const int32_t wordsZero = std::exchange(r.wordsZero, -1);
+  int found = 0;
+  for (int32_t i = 0; i < layers && found == 0; ++i)
+    for (int32_t y = 0; y < r.height && found == 0; y += rows) {
+      const int32_t end = std::min(r.height, y + rows);
+      const uint16_t *s = samples.data(), *e = s + static_cast<size_t>(end - y) * r.width;
+      bool over = false;
+      if (!r.ReadRows16(i, y, end, false, samples.data(), over))
+        found = -1;
+      else if (over && std::find(s, e, uint16_t{0}) != e)
+        found = 1;
+    }
+  r.wordsZero = wordsZero;
+  st = 0;
+  Fits().setBscale(r.file, scale, zero, &st);
+  r.status = 0;
+  return found;
 }
 
 } // namespace
@@ -56,6 +95,13 @@ struct FitsReader::FrameRead {
   // A negative offset of a single layer added while reading; the decoding's is restored after.
   bool liftWhileReading = false;
   bool overflowed = false, leftToLibrary = false;
+  // Pieces whose read overflowed held samples at the bottom (a value below 0 clipped, or a 0)
+  // or at the top (a value above it clipped, or the top itself).
+  bool clippedLow = false, clippedHigh = false;
+  template <class T> void NoteClipped(const T *s, int64_t n) {
+    clippedLow = clippedLow || std::find(s, s + n, T{0}) != s + n;
+    clippedHigh = clippedHigh || std::find(s, s + n, std::numeric_limits<T>::max()) != s + n;
+  }
   int32_t smallest = 0;
   Arr2DIter target;
 };
@@ -289,6 +335,8 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
           return false;
         }
         overflow = overflow || over;
+        if (over)
+          f.NoteClipped(samples.data(), static_cast<int64_t>(n) * f.h);
         f.unitClipped = f.unitClipped ||
                         (f.unit && AnyClippedHigh(samples.data(), static_cast<int64_t>(n) * f.h));
         putSamples(i, samples.data(), static_cast<int64_t>(n) * f.h, x0, n);
@@ -300,6 +348,10 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
                                           f.count, bytes.data(), overflow);
       if (!read)
         return false;
+      if (overflow && f.sixteen)
+        f.NoteClipped(samples.data(), f.count);
+      else if (overflow)
+        f.NoteClipped(bytes.data(), f.count);
       f.unitClipped =
           f.unitClipped || (f.unit && f.sixteen && AnyClippedHigh(samples.data(), f.count));
     }
@@ -328,8 +380,10 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
   const int32_t w = f.w, h = f.h;
   // Samples of signed reads are tracked for the offset that lifts them.
   const auto samplesRead = [&](const uint16_t *s, int64_t n, bool overflow) {
-    if ((f.unit ? AnyClippedHigh(s, n) : overflow) && !(f.options & DsRawNoOverflowReport))
+    if ((f.unit ? AnyClippedHigh(s, n) : overflow) && !(f.options & DsRawNoOverflowReport)) {
       f.overflowed = true;
+      f.NoteClipped(s, n);
+    }
     if (f.guessed && f.unit)
       f.atTop += std::count(s, s + n, uint16_t{65535});
     else if (f.guessed)
@@ -433,9 +487,15 @@ void FitsReader::FinishFrame(ImageFileIter &it, const FrameRead &f) {
   } else if (f.overflowed) {
     if (f.floating || f.judged)
       it.SetMessageOnce(2, (f.G == 1.0 && f.O == 0.0) ? kFloatOverflowAuto : kFloatOverflow);
-    else {
+    else if (f.clippedLow &&
+             (!f.clippedHigh || !f.sixteen ||
+              HoldsNegatives(*this, f.p == 1 ? 1 : std::min(f.p, 4),
+                             f.scaleSet ? f.S : FitsKeyValue(file, "BSCALE", 1.0),
+                             f.scaleSet ? f.T : FitsKeyValue(file, "BZERO", 0.0)) != 0)) {
       it.SetMessageOnce(1, kNegativeClipped);
       it.loadStatus |= 1;
+    } else {
+      it.SetMessageOnce(1, kIntegerOverflow);
     }
   }
   if (f.p > 1) {

@@ -1,5 +1,6 @@
 // Files and folders taken into the image list: by the open dialogs and by drag and drop.
 #include "app/mdi/dmdi_child.h"
+#include "base/datafile/file_kind.h"
 #include "base/text/new_str.h"
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/sources/drop_dialog.h"
@@ -29,10 +30,7 @@ bool IsFolder(const std::string &name) {
 }
 
 bool HasExtension(const std::string &name, const char *ext) {
-  const size_t dot = name.find_last_of('.');
-  const size_t sep = name.find_last_of("/\\");
-  return dot != std::string::npos && (sep == std::string::npos || dot > sep) &&
-         strcasecmp(name.c_str() + dot + 1, ext) == 0;
+  return strcasecmp(TypeExtension(name.c_str()).c_str(), ext) == 0;
 }
 
 // The multi-select open dialog on a file name object; the offset of the first name (0: none).

@@ -4,6 +4,7 @@
 
 #include "ui/files/dropped_files.h"
 
+#include "base/datafile/file_kind.h"
 #include "base/text/new_str.h"
 #include "platform/drop.h"
 
@@ -69,12 +70,9 @@ Kind KindOfEntry(const dirent &entry, const std::string &path) {
 bool Skipped(const char *path, const char *const *skip) {
   if (!skip)
     return false;
-  const char *slash = std::strrchr(path, '/');
-  const char *name = slash ? slash + 1 : path;
-  const char *dot = std::strrchr(name, '.');
-  const char *ext = dot ? dot + 1 : name + std::strlen(name);
+  const std::string ext = TypeExtension(path);
   for (const char *const *s = skip; *s; ++s)
-    if (strcasecmp(ext, *s) == 0)
+    if (strcasecmp(ext.c_str(), *s) == 0)
       return true;
   return false;
 }

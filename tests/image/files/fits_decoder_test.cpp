@@ -195,19 +195,22 @@ struct FrameReading {
 TEST(FitsDecoder, ValuesBeyondSixteenBitsAreReportedAsTheLibrarysRoadReportsThem) {
   // 32-bit values of decoded tiles (HCOMPRESS, Rice of 4 bytes) become samples eight at a time:
   // a frame whose values leave the samples' range on one side only is clipped and says so, as
-  // the library's road says it; a frame within the range says nothing.
+  // the library's road says it (negatives clipped asked about, values above told as such); a
+  // frame within the range says nothing.
   constexpr long w = 64, h = 48;
   const auto sky = [](long long k) { return 1000.0 + static_cast<double>(k * 37 % 500); };
   struct Case {
     const char *what;
     FitsSpec spec;
     std::function<double(long long)> value;
-    bool clipped;
+    bool clipped; // negatives
+    bool above = false;
   };
   const Case cases[] = {
       {"32-bit, some above the range",
        {.bitpix = 32, .axes = {w, h}},
        [&](long long k) { return k % 97 == 5 ? 70000.0 + static_cast<double>(k) : sky(k); },
+       false,
        true},
       {"32-bit, some below it",
        {.bitpix = 32, .axes = {w, h}},
@@ -249,6 +252,8 @@ TEST(FitsDecoder, ValuesBeyondSixteenBitsAreReportedAsTheLibrarysRoadReportsThem
       EXPECT_EQ(ours.it.loadStatus, library.it.loadStatus);
       EXPECT_EQ(ours.Message().find("Negative Werte wurden abgeschnitten") != std::string::npos,
                 c.clipped);
+      EXPECT_EQ(ours.Message().find("Zu große Werte wurden abgeschnitten") != std::string::npos,
+                c.above);
       EXPECT_EQ((ours.it.loadStatus & 1) != 0, c.clipped);
     }
 }
