@@ -12,9 +12,10 @@ start without trace.
 
 A busy machine gives the program less of a core for every step, the first one too, while xdotool's
 sleeps end on time: the pace is stretched by the tasks waiting for a core per core, so that the
-moves keep to a quick hand's pace in the time the program gets. Where the first stroke leaves
-gaps, the road is taken once more in a fresh program at half the pace, still far quicker than a
-whole render of the frame, which the first step did before.
+moves keep to a quick hand's pace in the time the program gets, but twice the idle pace at the
+most: a step may then take 240 ms, and a brush that takes 300 ms fails on any machine. Where the
+first stroke leaves gaps, the road is taken once more in a fresh program at the same pace (a
+moment's stall of the machine), never a slower one.
 
 Usage: brush_road.py PATH_TO_ORVALIS. Exits 77 (skipped) where xvfb-run, xdotool or
 ImageMagick's import is missing.
@@ -37,6 +38,10 @@ BLACK = 30  # the trace shows black; the sky about 74
 # Seconds from move to move on an idle machine. A trace of 25 pixels (the brush at the fitted zoom
 # of 25 %) closes over up to 8 moves the program merged: a step may take 120 ms.
 PACE = 0.015
+# The most the machine's load stretches the pace: a step may take 240 ms then, short of the 300 ms
+# of a brush 2.5 times too slow, which must fail however busy the machine is.
+MOST_STRETCH = 2.0
+TRIES = 2
 
 
 def write_sky(path):
@@ -129,9 +134,14 @@ def trace_gaps(points):
         time.sleep(0.2)
 
 
-def first_stroke(program, scratch, slower):
-    """The road in a fresh program, the first stroke at the pace stretched for the busy machine
-    and by slower: the points of the path it left without trace, and the pace."""
+def stretch():
+    """How much the machine's load stretches the pace: its busy factor, bounded."""
+    return min(MOST_STRETCH, busy_factor())
+
+
+def first_stroke(program, scratch):
+    """The road in a fresh program, the first stroke at the pace stretched for the busy machine:
+    the points of the path it left without trace, and the pace."""
     app, log = start(program, scratch)
     try:
         main = wait_started()
@@ -158,7 +168,7 @@ def first_stroke(program, scratch, slower):
         key("Return")
         wait_gone(DIALOG, "Return did not take the settings")
 
-        pace = PACE * slower * busy_factor()
+        pace = PACE * stretch()
         stroke(points, pace)
         # The first move's disc covers the press; all the others follow.
         return trace_gaps(points), pace
@@ -168,8 +178,8 @@ def first_stroke(program, scratch, slower):
 
 def road(program, scratch):
     write_sky(os.path.join(scratch, "sky.fits"))
-    for slower in (1, 2):
-        missing, pace = first_stroke(program, scratch, slower)
+    for _ in range(TRIES):
+        missing, pace = first_stroke(program, scratch)
         if not missing:
             return
         print("%.0f ms a move: the brush left %d points without trace"
