@@ -457,7 +457,10 @@ TEST(FitsReader, OverflowMessages) {
   Reading f;
   reader.ReadFrame(0, true, f.it);
   EXPECT_EQ(f.it.severity, 2);
-  EXPECT_NE(std::string(f.it.error.text).find("trotz automatischer Skalierung"), std::string::npos);
+  // The figures are those applied.
+  EXPECT_NE(std::string(f.it.error.text).find("Werte über 1 wurden bei der Skalierung mit Faktor 65534"),
+            std::string::npos)
+      << f.it.error.text;
   ASSERT_TRUE(f.it.array);
   EXPECT_EQ(PixelAt(*f.it.array, 0, 0).w[0], 32767);
   EXPECT_EQ(PixelAt(*f.it.array, 1, 1).w[0], 65535);
@@ -1126,7 +1129,8 @@ bool ExpectReadByTheRule(const std::string &name, const std::string &what, int t
         ADD_FAILURE() << what << " at " << x << "," << y << ": " << got << " against " << expected
                       << (unit ? " (0..1 data)" : " (values)");
     }
-  if (unit ? above : above || below) {
+  // Only values above white are told, negatives become 0 unsaid.
+  if (above) {
     EXPECT_TRUE(r.it.HasMessage()) << what << ": no overflow said";
   } else if (tolerance == 0) {
     EXPECT_EQ(r.it.error.text, nullptr) << what << ": " << r.it.error.text;
