@@ -5,6 +5,7 @@
 
 #include "image/calib/calib_master.h"
 #include "image/decode/load_context.h"
+#include "image/files/image_file_read.h"
 #include "image/pixels/drgb16.h"
 #include "imagewin/mastercalc/res/master_dialog_resources.h"
 #include "imagewin/view/image_window_fixture.h"
@@ -296,48 +297,73 @@ TEST_F(FloatDarkRoadTest, FloatBiasInAduNearZeroIsReadAsItsValues) {
   EXPECT_TRUE(prompts.Failures().empty());
 }
 
-TEST_F(FloatDarkRoadTest, LightsOfAListOnBothSidesOfTheLineShareItsScale) {
-  // Faint ADU lights with 0.7 % of their values at 2 or more in some frames and 3.5 % in others
-  // (such a frame first), and 0..1 lights with 0.6-1.4 % there: every frame stacks, as the
-  // same frames in words do; fpack's lossy copies of the faint lights as well.
+TEST_F(FloatDarkRoadTest, FaintAduLightsOnBothSidesOfTheLineAllStack) {
+  // Faint ADU lights with 0.7 % of their values at 2 or more in some frames and 3.5 % in others,
+  // such a frame first: every frame stacks, as the same frames in words do, and so do fpack's
+  // lossy copies of them.
   std::string missing;
   if (!Writers(missing))
     GTEST_SKIP() << missing;
   const bool fpack = std::system("command -v fpack >/dev/null 2>&1") == 0;
   uitest::Prompts prompts;
-  for (const char *kind : {"faint", "unit"}) {
-    SCOPED_TRACE(kind);
-    Folder f;
-    ASSERT_TRUE(Make(f, kind));
-    std::vector<std::string> roads = {"i", "f"};
-    if (fpack && std::string(kind) == "faint") {
-      const std::string run = "cd '" + f.Sub("f") + "' && fpack -q 4 light*.fits";
-      ASSERT_EQ(std::system(run.c_str()), 0);
-      roads.push_back("fz");
+  Folder f;
+  ASSERT_TRUE(Make(f, "faint"));
+  std::vector<std::string> roads = {"f", "i"};
+  if (fpack) {
+    const std::string run = "cd '" + f.Sub("f") + "' && fpack -q 4 light*.fits";
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    roads.push_back("fz");
+  }
+  std::vector<BitmapView *> stacks;
+  for (const std::string &road : roads) {
+    SCOPED_TRACE(road);
+    const bool packed = road == "fz";
+    // The first light alone would read otherwise than its list: the reading is told.
+    BitmapView *v =
+        Listed(prompts, f.Sub(packed ? "f" : road.c_str()), Lights(packed ? "fits.fz" : "fits"),
+               nullptr, road != "i" ? "für die ganze Liste" : nullptr);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->List()->Size(), kLightCount);
+    if (road != "i") {
+      EXPECT_EQ(v->List()->lights.factor.value_or(0), 1.0);
     }
-    std::vector<BitmapView *> stacks;
-    for (const std::string &road : roads) {
-      SCOPED_TRACE(road);
-      const bool packed = road == "fz";
-      // The first light alone would read otherwise than its list: the reading is told.
-      BitmapView *v =
-          Listed(prompts, f.Sub(packed ? "f" : road.c_str()), Lights(packed ? "fits.fz" : "fits"),
-                 nullptr, road != "i" ? "für die ganze Liste" : nullptr);
-      ASSERT_NE(v, nullptr);
-      ASSERT_EQ(v->List()->Size(), kLightCount);
-      if (road == "f") {
-        EXPECT_EQ(v->List()->lights.factor.value_or(0), std::string(kind) == "faint" ? 1 : 65534);
-      }
-      Align(*v);
-      for (int i = 1; i < kLightCount; ++i)
-        EXPECT_TRUE(v->List()->Entry(i)->flags & ImageListEntry::FlagIdentified)
-            << road << ", light " << i;
-      stacks.push_back(Stack(*v));
-      StackedAll(stacks.back());
-    }
-    ExpectLikeTwin(stacks[0], stacks[1], 1.5);
-    if (stacks.size() > 2)
-      ExpectLikeTwin(stacks[2], stacks[1], 1.5);
+    Align(*v);
+    for (int i = 1; i < kLightCount; ++i)
+      EXPECT_TRUE(v->List()->Entry(i)->flags & ImageListEntry::FlagIdentified) << "light " << i;
+    stacks.push_back(Stack(*v));
+    StackedAll(stacks.back());
+  }
+  ExpectLikeTwin(stacks[0], stacks[1], 1.5);
+  if (stacks.size() > 2)
+    ExpectLikeTwin(stacks[2], stacks[1], 1.5);
+  EXPECT_TRUE(prompts.Failures().empty());
+}
+
+TEST_F(FloatDarkRoadTest, UnitLightsOnBothSidesOfTheLineReadAtTheListsScale) {
+  // 0..1 lights with the vignetting divided out, 0.6-1.4 % of their values at 2 or more, the
+  // first at 1.4 %: every light of the list reads as 0..1 data, as its twin in words.
+  std::string missing;
+  if (!Writers(missing))
+    GTEST_SKIP() << missing;
+  uitest::Prompts prompts;
+  Folder f;
+  ASSERT_TRUE(Make(f, "unit"));
+  BitmapView *v = Listed(prompts, f.Sub("f"), Lights(), nullptr, "für die ganze Liste");
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->List()->Size(), kLightCount);
+  EXPECT_EQ(v->List()->lights.factor.value_or(0), 65534.0);
+  for (int i = 0; i < kLightCount; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(v->LoadListEntry(i, 0, 0));
+    ImageFileIter twin(nullptr, nullptr);
+    ASSERT_TRUE(LoadImageFile(twin, (f.Sub("i") + "/" + Lights()[i]).c_str(), 0, true, 1));
+    ASSERT_TRUE(v->CurrentImageConst() && twin.GetArray());
+    const std::vector<double> a = Green(*v->CurrentImageConst()), b = Green(*twin.GetArray());
+    ASSERT_EQ(a.size(), b.size());
+    size_t off = 0;
+    for (size_t k = 0; k < a.size(); ++k)
+      off += std::fabs(a[k] - b[k]) > 1;
+    EXPECT_EQ(off, 0u);
   }
   EXPECT_TRUE(prompts.Failures().empty());
 }

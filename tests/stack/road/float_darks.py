@@ -8,8 +8,8 @@
 #          dark of 20 ADU / 65535); the word folder holds each master's words (cut towards 0)
 #   faint  bias- and dark-subtracted short exposures in ADU (sky 0.6 or 1.06, stars to 2000):
 #          values of 2 or more are 0.6 % of some frames and 3 % of others
-#   unit   0..1 lights with the vignetting divided out, stars to 0.9 and a galaxy of peak 3
-#          whose part at 2 or more changes with the seeing: 0.64 .. 1.40 % of their values
+#   unit   0..1 lights with the vignetting divided out: stars to 0.9 and a galaxy of peak 3
+#          whose part at 2 or more changes with the seeing: 0.6 .. 1.4 % of their values
 import os
 import sys
 
@@ -86,12 +86,15 @@ elif case == 'faint':
         light = sky + 2000 * field(k, 1.5)
         put('light%02d.fits' % k, light + rng.normal(0, 0.5, (H, W)), 1)
 elif case == 'unit':
+    yy, xx = np.mgrid[0:H, 0:W].astype(np.float64)
     for k in range(N):
-        # Warm pixels that the division by a flat took to 2..3: 0.6 .. 1.4 % of a frame.
+        # A galaxy off the centre, of peak 3 after the flat, whose part at 2 or more changes
+        # with the seeing: 0.6 .. 1.4 % of a frame.
         share = (0.6 + 0.8 * k / (N - 1) if k % 2 else 1.4 - 0.8 * k / (N - 1)) / 100
-        light = 0.08 + 0.8 * field(k, 1.6) + rng.normal(0, 0.002, (H, W))
-        n = int(share * W * H)
-        light.flat[rng.choice(W * H, n, replace=False)] = rng.uniform(2.0, 3.0, n)
+        g = np.sqrt(share * W * H / (2 * np.pi * np.log(1.5)))
+        dx, dy = shifts[k]
+        galaxy = 3.0 * np.exp(-((xx - 0.8 * W - dx) ** 2 + (yy - 0.75 * H - dy) ** 2) / (2 * g ** 2))
+        light = 0.08 + galaxy + 0.8 * field(k, 1.6) + rng.normal(0, 0.002, (H, W))
         put('light%02d.fits' % k, light, 65534)
 else:
     sys.exit('unknown case ' + case)
