@@ -630,9 +630,7 @@ TEST_F(RoadTest, FloatDarksInAduAreSubtractedAsTheirValues) {
     }
     EXPECT_EQ(v->Master(MasterDark).weight, 8);
     stack[k][1] = StackSigmaClipped(*v);
-    // Its negatives are clipped to 0 by the reader, which tells it with its overflow message.
-    if (k == 0)
-      prompts.AnswerMessageBox(IDOK, "Überlauf beim Lesen von Float-Daten");
+    // Its negatives become 0 unsaid: only values above white are told.
     ASSERT_TRUE(v->LoadMasterWithTemperature(MasterDark, (dir + "/mdarkneg.fits").c_str()));
     stack[k][2] = StackSigmaClipped(*v);
   }

@@ -31,6 +31,7 @@ struct CalibMaster {
     RowsTopDown = 0x100,  // its frames or file stored the top row first
     Pending = 0x10000,    // only the file name is known
     Reloading = 0x20000,  // reloading from the stored file while an image-edit file is restored
+    FloatUnsettled = 0x40000, // dark, bias: float values read before any light was known
   };
   static constexpr int kPatternShift = 6;
 
@@ -39,6 +40,8 @@ struct CalibMaster {
   int32_t weight = 0; // frames the master was made from, 0 = unknown
   uint32_t flags = 0;
   NewStr fileName; // the master's external file
+  // Dark, bias: what its float values were multiplied by beside the lights (0: none decided).
+  double floatFactor = 0;
 
   bool HasImage() const { return image.Rank() != 0 && image.Data() != nullptr; }
   bool IsPending() const { return (flags & Pending) != 0; }

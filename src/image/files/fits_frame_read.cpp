@@ -15,9 +15,10 @@
 
 namespace {
 
-const char *const kFloatOverflowAuto =
-    "Überlauf beim Lesen von Float-Daten aus der FITS-Datei trotz automatischer Skalierung mit "
-    "0.0005 bzw. 1/(2^11)!\n\nBitte das RAW Gain manuell einstellen!";
+// The figures are those applied: the factor of the float values and the value that became white.
+const char *const kFloatOverflowAt =
+    "Überlauf beim Lesen von Float-Daten aus der FITS-Datei: Werte über %.6g wurden bei der "
+    "Skalierung mit Faktor %.6g auf Weiß (65535) begrenzt!";
 const char *const kFloatOverflow =
     "Überlauf beim Lesen von Float-Daten aus der FITS-Datei!\n\nBitte RAW Gain ggf. manuell "
     "einstellen!";
@@ -81,7 +82,9 @@ struct FitsReader::FrameRead {
   // Float values, or integers a fractional scale makes fractional, are judged by where they lie
   // (`judged`): data of 0..1 (`unit`) are read at a fixed scale, others as their values. Values of
   // 0..1 data beyond that scale's white are clipped (`unitClipped`), negative ones become 0.
+  // `factor`: what the float values were multiplied by (the road's, or the rule's).
   bool judged = false, unit = false, unitClipped = false;
+  double factor = 1;
   // A compressed grey frame's kind is guessed from the first piece it is read in and checked by
   // its samples as they are read (`guessed`): samples of 2 or more (`high`) where it was read as
   // values, samples at the top (`atTop`) where it was read as 0..1 data. Each tile is then decoded
@@ -121,9 +124,9 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     } else if (read && f->guessed) {
       // Read as values, samples of 2 or more tell the values that are; read as 0..1 data, samples
       // at the top bound them, and only where too many are there the values are counted.
-      const int unit = !f->unit ? (f->high * kUnitShare > f->count ? 0 : 1)
-                       : f->atTop * kUnitShare <= f->count ? 1
-                                                           : HoldsUnitData(1);
+      const int unit = !f->unit                         ? (ManyHigh(f->high, f->count) ? 0 : 1)
+                       : !ManyHigh(f->atTop, f->count) ? 1
+                                                       : HoldsUnitData(1);
       if (unit < 0) {
         read = false;
         break;
@@ -191,7 +194,10 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
   const double fileZero = FitsKeyValue(file, "BZERO", 0.0);
   f.judged = !f.signedSamples &&
              (f.floating || (std::isfinite(fileScale) && fileScale != std::floor(fileScale)));
-  if (f.judged) {
+  if (f.judged && it.floatFactor) {
+    // The road decided the scale (the list's, the one that fits a master under its lights).
+    f.unit = *it.floatFactor != 1.0;
+  } else if (f.judged) {
     int st = 0;
     f.guessed = !f.known && f.p == 1 && Fits().isCompressedImage(file, &st);
     const int unit =
@@ -213,7 +219,10 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
       Z = z;
   }
   if (f.judged) {
-    const double F = f.unit ? UnitFactor(kUnitTop, it.flatFrame != 0) : 1.0;
+    const double F = it.floatFactor ? *it.floatFactor
+                     : f.unit       ? UnitFactor(kUnitTop, it.flatFrame != 0)
+                                    : 1.0;
+    f.factor = F;
     if (f.p != 1) {
       f.S = f.G * F * fileScale;
       f.T = f.G * (F * fileZero - f.O);
@@ -338,7 +347,7 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
         if (over)
           f.NoteClipped(samples.data(), static_cast<int64_t>(n) * f.h);
         f.unitClipped = f.unitClipped ||
-                        (f.unit && AnyClippedHigh(samples.data(), static_cast<int64_t>(n) * f.h));
+                        (f.judged && AnyClippedHigh(samples.data(), static_cast<int64_t>(n) * f.h));
         putSamples(i, samples.data(), static_cast<int64_t>(n) * f.h, x0, n);
       }
     } else {
@@ -353,10 +362,11 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
       else if (overflow)
         f.NoteClipped(bytes.data(), f.count);
       f.unitClipped =
-          f.unitClipped || (f.unit && f.sixteen && AnyClippedHigh(samples.data(), f.count));
+          f.unitClipped || (f.judged && f.sixteen && AnyClippedHigh(samples.data(), f.count));
     }
-    // Of 0..1 data only values above white are told: negatives of calibration become 0 unsaid.
-    if ((f.unit ? f.unitClipped : overflow) && !(f.options & DsRawNoOverflowReport))
+    // Of float values only those above white are told: negatives of calibration become 0 unsaid.
+    if ((f.judged && f.sixteen ? f.unitClipped : overflow) &&
+        !(f.options & DsRawNoOverflowReport))
       f.overflowed = true;
     if (f.sixteen && !byColumns) {
       putSamples(i, samples.data(), f.count, 0, 0);
@@ -380,7 +390,7 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
   const int32_t w = f.w, h = f.h;
   // Samples of signed reads are tracked for the offset that lifts them.
   const auto samplesRead = [&](const uint16_t *s, int64_t n, bool overflow) {
-    if ((f.unit ? AnyClippedHigh(s, n) : overflow) && !(f.options & DsRawNoOverflowReport)) {
+    if ((f.judged ? AnyClippedHigh(s, n) : overflow) && !(f.options & DsRawNoOverflowReport)) {
       f.overflowed = true;
       f.NoteClipped(s, n);
     }
@@ -485,13 +495,17 @@ void FitsReader::FinishFrame(ImageFileIter &it, const FrameRead &f) {
     if (bitpix != 16)
       it.decoding.rawOptions &= static_cast<uint16_t>(~DsRawSigned16);
   } else if (f.overflowed) {
-    if (f.floating || f.judged)
-      it.SetMessageOnce(2, (f.G == 1.0 && f.O == 0.0) ? kFloatOverflowAuto : kFloatOverflow);
-    else if (f.clippedLow &&
-             (!f.clippedHigh || !f.sixteen ||
-              HoldsNegatives(*this, f.p == 1 ? 1 : std::min(f.p, 4),
-                             f.scaleSet ? f.S : FitsKeyValue(file, "BSCALE", 1.0),
-                             f.scaleSet ? f.T : FitsKeyValue(file, "BZERO", 0.0)) != 0)) {
+    if (f.judged && f.G == 1.0 && f.O == 0.0 && f.factor > 0) {
+      NewStr text;
+      text.AppendFormat(256, kFloatOverflowAt, 65535.0 / f.factor, f.factor);
+      it.SetMessageOnce(2, text.text);
+    } else if (f.floating || f.judged) {
+      it.SetMessageOnce(2, kFloatOverflow);
+    } else if (f.clippedLow &&
+               (!f.clippedHigh || !f.sixteen ||
+                HoldsNegatives(*this, f.p == 1 ? 1 : std::min(f.p, 4),
+                               f.scaleSet ? f.S : FitsKeyValue(file, "BSCALE", 1.0),
+                               f.scaleSet ? f.T : FitsKeyValue(file, "BZERO", 0.0)) != 0)) {
       it.SetMessageOnce(1, kNegativeClipped);
       it.loadStatus |= 1;
     } else {
@@ -505,6 +519,8 @@ void FitsReader::FinishFrame(ImageFileIter &it, const FrameRead &f) {
     it.hasAlpha = f.sixteen && (f.p > 3 || f.p == 2) ? 1 : 0;
   }
   it.bitsPerSample = bitpix;
+  if (f.judged)
+    it.floatFactorTaken = f.factor;
   if (it.description) {
     if (f.scaleSet) {
       it.description->AppendFormat(64, "\r\nApplied: BSCALE=%.5g", f.S);

@@ -1,7 +1,7 @@
 #pragma once
 // How floating-point values (and integers that a fractional scale makes fractional) become 16-bit
 // samples. A frame holds data of 0..1 when fewer than one in kUnitShare of its values are
-// kUnitBelow or more: it is read at a fixed scale, 1 becoming the format's white (a flat's 1 half
+// kUnitBelow or more (ManyHigh): it is read at a fixed scale, 1 becoming the format's white (a flat's 1 half
 // of it, which leaves room above 1). Any other frame is read as its values (darks and lights in
 // ADU). The scale is one for all frames of a kind, so that the frames a stack combines, and a
 // master beside its lights, are read alike; no handful of pixels decides, and no value near a
@@ -13,8 +13,9 @@
 
 // Values from here on are no data of 0..1 (a flat normalised to its mean stays below).
 inline constexpr double kUnitBelow = 2;
-// More than one value in this many at kUnitBelow or above makes a frame one of values.
+// One value in this many at kUnitBelow or above, or more, makes a frame one of values.
 inline constexpr int64_t kUnitShare = 100;
+inline bool ManyHigh(int64_t high, int64_t total) { return high > 0 && high * kUnitShare >= total; }
 // The 16-bit sample that 1 becomes in a FITS frame of 0..1 data (a light, a dark, a picture).
 inline constexpr uint16_t kUnitTop = 65534;
 
@@ -32,14 +33,14 @@ public:
     high_ += value * scale_ + zero_ >= kUnitBelow ? 1 : 0;
     ++taken_;
   }
-  // Already more than one in kUnitShare high: a frame of values, whatever follows.
-  bool Values() const { return high_ * kUnitShare > total_; }
+  // Already one in kUnitShare high or more: a frame of values, whatever follows.
+  bool Values() const { return ManyHigh(high_, total_); }
   // Once every value was taken: a frame of 0..1 data.
   bool Unit() const { return !Values(); }
   // A scale that makes no finite values: nothing can be judged, the frame is read as its values.
   bool Judged() const { return judged_; }
-  // Of the values taken so far, more than one in kUnitShare high: a guess from a part of a frame.
-  bool ValuesAmongTaken() const { return high_ * kUnitShare > taken_; }
+  // Of the values taken so far, one in kUnitShare high or more: a guess from a part of a frame.
+  bool ValuesAmongTaken() const { return ManyHigh(high_, taken_); }
 
 private:
   int64_t total_, high_ = 0, taken_ = 0;
@@ -48,3 +49,15 @@ private:
   bool above_ = true; // count values at or above threshold_ (a negative scale turns it)
   double threshold_ = kUnitBelow;
 };
+
+// Lights read as their values tell their kind by how far their values reach: a light in ADU has
+// star cores far above 1 (one value in kLightDeepShare at kLightDeep or more), or most of its sky
+// at kUnitBelow or above (one value in kLightWideShare); lights of 0..1 data reach above 1 only
+// where a flat divided them, by a few times at most. The lights of a list are judged so once,
+// from one light, and read alike.
+inline constexpr double kLightDeep = 8;
+inline constexpr int64_t kLightDeepShare = 4096;
+inline constexpr int64_t kLightWideShare = 10;
+inline bool LightsOfValues(int64_t total, int64_t high, int64_t deep) {
+  return deep * kLightDeepShare > total || high * kLightWideShare > total;
+}

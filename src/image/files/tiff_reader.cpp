@@ -311,12 +311,14 @@ struct SampleReader {
   // Floats are first read as data of 0..1 (1 = 65536 x gain, a flat's half of it), their values
   // counted where they lie (`unitCount`); a frame of values is read again with the gain alone.
   double floatScale = 65536.0;
+  double factor = 65536.0; // floatScale without the gain
   std::optional<UnitRangeCount> unitCount;
   bool clippedHigh = false; // a value of 0..1 data above what the scale holds
 
   // For the second pass of a frame of values: the values times the gain.
   SampleReader &AsValues() {
     floatScale = gain;
+    factor = 1;
     unitCount.reset();
     clippedHigh = false;
     return *this;
@@ -344,10 +346,9 @@ struct SampleReader {
         std::memcpy(&v, p, 8);
       }
       const double scaled = v * floatScale;
-      if (unitCount) {
+      if (unitCount)
         unitCount->TakeOne(v);
-        clippedHigh = clippedHigh || scaled >= 65536.5;
-      }
+      clippedHigh = clippedHigh || scaled >= 65536.5;
       return Limit16(scaled);
     }
     if (bytes == 2) {
@@ -450,9 +451,16 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
   if (s.packed)
     s.bytes = 2;
   s.gain = ti.grey ? 1.0 : it->decoding.levelGain;
-  s.floatScale = UnitFactor(65536.0, it->flatFrame != 0) * s.gain;
-  if (s.isFloat)
+  // A scale the road decided is taken as it is; else the values tell (first read as 0..1 data).
+  s.factor = it->floatFactor ? *it->floatFactor : UnitFactor(65536.0, it->flatFrame != 0);
+  s.floatScale = s.factor * s.gain;
+  if (s.isFloat && !it->floatFactor)
     s.unitCount.emplace(int64_t{ti.width} * ti.height);
+  // What the float values were multiplied by, once the pass that keeps them is known.
+  const auto taken = [&] {
+    if (s.isFloat)
+      it->floatFactorTaken = s.factor;
+  };
 
   if (ti.grey) {
     LargeVector<uint16_t> samples; // every row is read into it
@@ -467,6 +475,7 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
       pass = ReadGreySamples(tif, ti, s.AsValues(), samples.data());
     if (pass != Pass::Done)
       return -1;
+    taken();
     if (s.clippedHigh)
       it->SetWarningOnce(kTiffFloatOverflow);
     return DecodeGrey(it, tif, samples.data(), ti, want16) ? 1 : -1;
@@ -487,6 +496,7 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
     return -1;
   }
   it->hasAlpha = (ti.layout & TiffExtra) ? 1 : 0;
+  taken();
   if (s.clippedHigh)
     it->SetWarningOnce(kTiffFloatOverflow);
   if (ti.photometric == PHOTOMETRIC_SEPARATED)

@@ -11,7 +11,9 @@
 #include "imagewin/frame/bitmap_frame.h"
 #include "imagewin/view/bitmap_view.h"
 #include "stack/imagelist/entry_format.h"
+#include "stack/imagelist/list_float_scale.h"
 #include "ui/files/recent_lists.h"
+#include "ui/progress/msg_box.h"
 
 #include <cstring>
 #include <new>
@@ -220,6 +222,13 @@ bool BitmapView::OpenListEntry(ImageFileIter &it, ImageListEntry &entry, int, in
   // The raw dark and the bad-pixel and crop data go with the read; a raw dark that cannot be
   // prepared (reported there) leaves the frame read without it.
   PrepareEntryRead(it);
+  // A light of the list is read at the list's scale; a scale the values alone would not have
+  // chosen is told once.
+  it.floatFactor = JudgeListLights(list_, settingsInUse_).factor;
+  if (const char *note = ListLightsNote(list_.lights); note && !list_.lights.told) {
+    list_.lights.told = true;
+    MsgBoxEx(this, 0, note, "Gleitkommawerte gelesen:", MB_OK | MB_ICONINFORMATION);
+  }
   LoadImageFile(it, name, frame, true, 1);
   if (it.severity < 0 || (it.source == SrcNone)) {
     const char *other = OtherFileKindText(name); // a FIFO or a device is never read

@@ -267,9 +267,19 @@ bool BitmapView::SumMasterFrames(MasterRun &run) {
   // Flats of 0..1 data keep room above 1 where nothing else is taken from them; a dark subtracted
   // from them was read at the scale of lights, and so they are too (raw flats do not exceed 1).
   request.flatFrames = run.IsFlat() && !d.subtractDark;
+  // Darks and biases lie under the lights of the window's list (not under a list of darks).
+  request.underLights = !run.IsFlat();
+  request.lightLevel = request.underLights && run.source != &list_ ? LightsLevel() : -1;
   CorrProgressDialog job(this, request);
   const int result = job.RunModal();
   run.teff = job.MeanTemperature();
   run.rowsTopDown = job.RowsTopDown();
+  if (const char *note = job.FloatReading() == UnderLights::ValuesToFit
+                             ? UnderLightsNote(UnderLights::ValuesToFit)
+                             : nullptr;
+      note && result == IDOK)
+    MsgBoxEx(this, 0, (std::string("Die Bilder des Master-") +
+                       (run.IsHot() ? "Hotpixel" : "Dark") + "s: " + note).c_str(),
+             "Gleitkommawerte gelesen:", MB_OK | MB_ICONINFORMATION);
   return result == IDOK && wi.frames > 0;
 }

@@ -43,7 +43,19 @@ uint32_t CorrProgressDialog::Entries() const { return request_.list ? request_.l
 void CorrProgressDialog::AddTemperature() { temperatures_.Add(loader_.temperature); }
 
 bool CorrProgressDialog::AddLoaded(const char *name, int32_t frame) {
-  if (!LoadImageFile(loader_, name, frame, true, 1)) {
+  bool loaded;
+  if (request_.underLights) {
+    UnderLights how = UnderLights::NotFloat;
+    loaded = LoadUnderLights(loader_, name, frame, request_.lightLevel, how);
+    // The frames of one master share one scale: the first float frame's.
+    if (loaded && !loader_.floatFactor && loader_.floatFactorTaken != 0) {
+      loader_.floatFactor = loader_.floatFactorTaken;
+      floatReading_ = how;
+    }
+  } else {
+    loaded = LoadImageFile(loader_, name, frame, true, 1);
+  }
+  if (!loaded) {
     if (!loader_.HasMessage())
       loader_.SetError("Die Bilddatei konnte nicht geöffnet werden!");
     return false;

@@ -4,6 +4,7 @@
 // accumulation of a working image and averages the frames' sensor temperatures.
 
 #include "image/decode/load_context.h"
+#include "stack/imagelist/list_float_scale.h"
 #include "stack/mastercalc/master_options.h"
 #include "ui/progress/progress_dialog.h"
 
@@ -24,6 +25,10 @@ struct MasterAccumulation {
   const DecodeSettings *settings = nullptr;
   uint8_t fitsFlip = 0;
   uint8_t flatFrames = 0; // the frames are flats (float data read with room above 1)
+  // Darks and biases: read at the float reading that lies under lights of this median word
+  // (-1: none known), the first frame's reading kept for all (list_float_scale.h).
+  bool underLights = false;
+  double lightLevel = -1;
 };
 
 class CorrProgressDialog : public ProgressDialog {
@@ -36,6 +41,8 @@ public:
   int32_t Added() const { return added_; }
   // The files of the frames added stored the top row first (as the last one read did).
   bool RowsTopDown() const { return rowsTopDown_; }
+  // How the first frame's float values were read beside the lights.
+  UnderLights FloatReading() const { return floatReading_; }
 
   // One frame (public for the tests that step it without a window).
   int32_t Step() override;
@@ -52,6 +59,7 @@ private:
   int32_t index_ = 0;
   int32_t added_ = 0;
   bool rowsTopDown_ = false;
+  UnderLights floatReading_ = UnderLights::NotFloat;
   int32_t pending_ = 0;
   int32_t frame_ = 0;
   int32_t frameMode_ = -1;

@@ -19,6 +19,7 @@
 #include "platform/dc_objects.h"
 #include "stack/calib/master_bad_pixels.h"
 #include "stack/calib/master_scale.h"
+#include "stack/imagelist/list_float_scale.h"
 #include "ui/dialog/input_dialogs.h"
 #include "ui/files/cmnt_dialog.h"
 #include "ui/progress/msg_box.h"
@@ -175,10 +176,22 @@ bool BitmapView::LoadMasterFile(int kind, const char *fileName, bool) {
     return LoadBadPixelFile(*this, name);
   bool rawFile = false, topDown = false;
   Arry pixels;
+  // Told once the master is in place: a warning of the reader, the reading chosen for it.
+  std::string warning;
+  UnderLights how = UnderLights::NotFloat;
+  double factor = 0;
   try {
     ImageFileIter it(nullptr, nullptr);
     it.flatFrame = kind == MasterFlat;
-    LoadImageFile(it, name.c_str(), 0, true, 1);
+    if (kind == MasterDark || kind == MasterBias) {
+      // Read as it lies under its lights; read again from its file, as it was decided.
+      if (m.Has(CalibMaster::Reloading) && m.floatFactor > 0)
+        it.floatFactor = m.floatFactor;
+      LoadUnderLights(it, name.c_str(), 0, LightsLevel(), how);
+      factor = how == UnderLights::OwnValues ? 0 : it.floatFactorTaken;
+    } else {
+      LoadImageFile(it, name.c_str(), 0, true, 1);
+    }
     Arry *read = it.severity < 0 ? nullptr : it.GetArray();
     if (!read || read->Rank() != 2 || !read->Data()) {
       FileMsgBox(this, name.c_str(),
@@ -186,7 +199,9 @@ bool BitmapView::LoadMasterFile(int kind, const char *fileName, bool) {
       return false;
     }
     if (it.HasMessage())
-      FileMsgBox(this, name.c_str(), it.error.text, 1, 0);
+      warning = it.error.text;
+    if (const char *note = UnderLightsNote(how); note && !m.Has(CalibMaster::Reloading))
+      warning += (warning.empty() ? "" : "\n\n") + std::string(MasterText(kind, "Master-%s: ").text) + note;
     rawFile = it.mosaicCode >= 0 && it.mosaicCode < 0x100;
     topDown = (it.format & ImgFmtRowsTopDown) != 0;
     pixels.CopyFrom(*read, 0);
@@ -201,6 +216,10 @@ bool BitmapView::LoadMasterFile(int kind, const char *fileName, bool) {
     m.fileName.Assign(fileName);
   m.Set(CalibMaster::Stored, true);
   m.Set(CalibMaster::RowsTopDown, topDown);
+  m.Set(CalibMaster::FloatUnsettled, how == UnderLights::OwnValues);
+  m.floatFactor = factor;
+  if (!warning.empty())
+    FileMsgBox(this, name.c_str(), warning.c_str(), 1, 0);
   if (m.Has(CalibMaster::Reloading)) {
     if (kind != MasterBias)
       DropMasterCaches(kind);
@@ -512,4 +531,20 @@ void BitmapView::ToggleKeepInEditFile(int kind) {
   CalibMaster &m = Master(kind);
   m.Set(CalibMaster::KeepInEditFile, !m.Has(CalibMaster::KeepInEditFile));
   MarkModified();
+}
+
+double BitmapView::LightsLevel() {
+  return list_.Size() > 0 ? JudgeListLights(list_, settingsInUse_).level : -1;
+}
+
+void BitmapView::SettleFloatMasters() {
+  for (int kind : {MasterDark, MasterBias}) {
+    CalibMaster &m = Master(kind);
+    if (!m.Has(CalibMaster::FloatUnsettled) || !m.HasImage() || !m.Has(CalibMaster::Stored) ||
+        !m.fileName.text || LightsLevel() < 0)
+      continue;
+    const std::string name = m.fileName.text;
+    m.Set(CalibMaster::Reloading, true);
+    LoadMasterFile(kind, name.c_str(), false);
+  }
 }

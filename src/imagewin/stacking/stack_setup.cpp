@@ -121,6 +121,8 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
   try {
     const int32_t W = static_cast<int32_t>(image.DimSize(0));
     const int32_t H = static_cast<int32_t>(image.DimSize(1));
+    // The lights are known now: a float master read before them is read again beside them.
+    SettleFloatMasters();
     SetStackJob(std::make_unique<StackJob>(&ActiveSettings(), &list_));
     StackJob &job = *stackJob_.job;
     // The master (the window's image) decides first whether the sum is grey.

@@ -189,6 +189,10 @@ public:
   bool LoadMaster(int kind, const char *fileName, bool askInterpolation);
   bool LoadMasterWithTemperature(int kind, const char *fileName);
   bool LoadMasterFile(int kind, const char *fileName, bool notify);
+  // The median word of the list's first light as read (-1: no lights): a dark lies under it.
+  double LightsLevel();
+  // A float dark or bias read before any light was known is read again beside the lights.
+  void SettleFloatMasters();
   bool ReloadMasterFile(int kind, const char *referencePath, const char *description);
   bool SaveMaster(int kind);
   bool PasteMaster(int kind, bool intoSubField);

@@ -63,6 +63,7 @@ ImageList &ImageList::operator=(const ImageList &other) {
 void ImageList::CopySettings(const ImageList &o) {
   master = o.master;
   active = o.active;
+  lights = o.lights;
   subFields[0] = o.subFields[0];
   subFields[1] = o.subFields[1];
   Dark_Intensity_Limit = o.Dark_Intensity_Limit;

@@ -5,6 +5,7 @@
 
 #include "image/geometry/sub_field.h"
 #include "stack/imagelist/image_list_entry.h"
+#include "stack/imagelist/list_float_scale.h"
 #include "ui/files/dropped_files.h"
 
 #include <cstdint>
@@ -160,6 +161,8 @@ public:
   uint16_t clipKappa = 300;
   uint8_t fitsFlip = 0;
   uint8_t rawSizeCompat = 0;
+  // The float reading of the lights, judged from the first of them (list_float_scale.h).
+  ListLights lights;
   SubField subFields[2];
   int32_t master = -1;
   uint8_t active = 0;

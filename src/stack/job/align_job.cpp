@@ -6,6 +6,7 @@
 #include "platform/application.h"
 #include "platform/messages.h"
 #include "stack/imagelist/image_list_entry.h"
+#include "stack/imagelist/list_float_scale.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>
@@ -65,6 +66,8 @@ AlignJob::AlignJob(const DecodeSettings *settings, const ImageList &source)
   copy.view = nullptr;
   if (settings)
     decode = *settings;
+  // The lights are read at the list's scale, judged before any of them is read.
+  JudgeListLights(copy, &decode);
   // Buffers kept from the window's searches would wait beside the frames: grey frames are
   // searched in their own planes, and colour frames fill the pool again at once.
   ReleaseStarSearchBuffers();
@@ -178,6 +181,7 @@ const char *AlignJob::LoadFrame(int i) {
     // In the step itself (also a file asked again after an error).
     ImageFileIter it(&decode, list);
     it.SetListOptions(list->fitsFlip, list->rawSizeCompat);
+    it.floatFactor = list->lights.factor;
     corr.PrepareFileIter(it);
     const bool ok = LoadFrameFile(it, entry->name.c_str(), entry->frame);
     TakeFrame(it, ok, read.frame, read.error);

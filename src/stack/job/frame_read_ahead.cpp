@@ -49,7 +49,7 @@ bool LoadFrameFile(ImageFileIter &it, const char *name, int32_t frame) {
 FrameReadRequest::FrameReadRequest(const ImageListEntry &entry, const DecodeSettings &settings,
                                    const ImageList &list, const CorrIterCopy &corr)
     : name(entry.name), frame(entry.frame), decode(settings), flip(list.fitsFlip),
-      compatibility(list.rawSizeCompat) {
+      compatibility(list.rawSizeCompat), floatFactor(list.lights.factor) {
   if (corr.badPixelCopy.Data()) {
     badPixels = std::make_shared<CorrIterCopy>();
     badPixels->badPixelCopy.Assign(corr.badPixelCopy, 0);
@@ -68,6 +68,7 @@ FrameReadResult ReadFrameRequest(const FrameReadRequest &r) {
   ImageFileIter &it = *out.loader;
   it.SetListOptions(r.flip, r.compatibility);
   it.rowMajorPixels = r.rowMajor ? 1 : 0;
+  it.floatFactor = r.floatFactor;
   if (out.badPixels)
     out.badPixels->PrepareFileIter(it);
   out.ok = LoadFrameFile(it, r.name.c_str(), r.frame);

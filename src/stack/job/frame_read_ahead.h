@@ -35,6 +35,8 @@ struct FrameReadRequest {
   uint8_t compatibility = 1;
   // The frame goes to the sampled adding: decoded with its rows contiguous where the reader can.
   bool rowMajor = false;
+  // The list's scale for float lights (list_float_scale.h).
+  std::optional<double> floatFactor;
   // A worker's own copy of the bad pixels: arrays count their views without locks.
   std::shared_ptr<CorrIterCopy> badPixels;
 

@@ -8,6 +8,7 @@
 #include "stack/accum/frame_sampler.h"
 #include "stack/imagelist/entry_format.h"
 #include "stack/imagelist/image_list_entry.h"
+#include "stack/imagelist/list_float_scale.h"
 #include "stack/job/align_job.h"
 
 #include <algorithm>
@@ -76,6 +77,9 @@ StackJob::StackJob(const DecodeSettings *settings, ImageList *source)
   }
   privateList.view = nullptr;
   matchSettings.matchCount = 0;
+  // The lights are read at the list's scale, judged before any of them is read.
+  if (list)
+    JudgeListLights(*list, &decode);
   Rewind();
 }
 
@@ -288,6 +292,7 @@ bool StackJob::LoadEntry(ImageListEntry &e, bool forAdding) {
     loaderBadPixels_.reset();
     ImageFileIter &it = *loader_;
     it.SetListOptions(list->fitsFlip, list->rawSizeCompat);
+    it.floatFactor = list->lights.factor;
     corr.PrepareFileIter(it);
     ok = LoadFrameFile(it, e.name.c_str(), e.frame);
   }

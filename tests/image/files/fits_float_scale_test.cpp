@@ -115,7 +115,8 @@ bool ExpectReadByTheRule(const std::string &name, const std::string &what, int t
         ADD_FAILURE() << what << " at " << x << "," << y << ": " << got << " against " << expected
                       << (unit ? " (0..1 data)" : " (values)");
     }
-  if (unit ? above : above || below) {
+  // Only values above white are told, negatives become 0 unsaid.
+  if (above) {
     EXPECT_TRUE(r.it.HasMessage()) << what << ": no overflow said";
   } else if (tolerance == 0) {
     EXPECT_EQ(r.it.error.text, nullptr) << what << ": " << r.it.error.text;
