@@ -298,6 +298,7 @@ bool LoadImageFile(ImageFileIter &it, const char *name, int frame, bool array16,
   it.SetError(kImgTextCannotOpen);
   it.crop = croppedI();
   it.loadStatus = 0;
+  it.floatFactorTaken = 0;
   int fd = -1;
   ReaderResult result = ReaderFailed;
   try {
