@@ -127,8 +127,8 @@ public:
   // grey frame then comes as a grey plane (SrcGreyPlane) where UseGreyPlanes allows it: a
   // quarter of the bytes, and one channel to correct and sample instead of three equal ones.
   uint8_t rowMajorPixels = 0;
-  // The frame is a flat or a master flat: floating-point data of 0..1 are read with room above 1
-  // (only a flat's shape matters, and flats normalised to their mean reach well above 1).
+  // The frame is a flat or a master flat: floating-point values are read at the flat's own scale,
+  // its bulk at a quarter of white (float_scale.h): only a flat's shape matters.
   uint8_t flatFrame = 0;
   // A scale for float values that the road decided (the list's, the master's): float values are
   // multiplied by it; unset = the frame's own values decide (float_scale.h).

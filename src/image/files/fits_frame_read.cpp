@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,9 @@ const char *const kNegativeClipped = "Negative Werte wurden abgeschnitten beim L
 
 const char *const kIntegerOverflow = "Zu große Werte wurden abgeschnitten beim Lesen der "
                                      "FITS-Datei!\n\nBitte RAW Gain ggf. manuell einstellen!";
+
+// Samples of a frame read with its bulk at a quarter of white that lie under an eighth of that.
+constexpr uint16_t kBulkLow = static_cast<uint16_t>(kUnitTop * kFlatBulk / 8);
 
 // Whether a sample of 0..1 data was clipped at the top: the value was above what the scale holds.
 bool AnyClippedHigh(const uint16_t *s, int64_t n) {
@@ -79,19 +83,24 @@ struct FitsReader::FrameRead {
   // The scale set for the library's reads, when one replaces the file's.
   bool scaleSet = false;
   double S = 1, T = 0;
-  // Float values, or integers a fractional scale makes fractional, are judged by where they lie
-  // (`judged`): data of 0..1 (`unit`) are read at a fixed scale, others as their values. Values of
-  // 0..1 data beyond that scale's white are clipped (`unitClipped`), negative ones become 0.
-  // `factor`: what the float values were multiplied by (the road's, or the rule's).
-  bool judged = false, unit = false, unitClipped = false;
+  // Float values, or integers a fractional scale makes fractional, are read at a factor
+  // (`judged`, float_scale.h): the road's, or one by where the values lie. Read at a factor other
+  // than 1 (`unit`: data of 0..1, a flat, a normalised frame), values beyond white are clipped
+  // (`unitClipped`) and negative ones become 0; `bulk`: the factor puts the frame's bulk at a
+  // quarter of white.
+  bool judged = false, unit = false, unitClipped = false, bulk = false;
   double factor = 1;
-  // A compressed grey frame's kind is guessed from the first piece it is read in and checked by
-  // its samples as they are read (`guessed`): samples of 2 or more (`high`) where it was read as
-  // values, samples at the top (`atTop`) where it was read as 0..1 data. Each tile is then decoded
-  // once, unless the guess was wrong. `known`: the kind, set for a read again.
-  bool guessed = false;
-  std::optional<bool> known;
-  int64_t high = 0, atTop = 0;
+  // A compressed grey frame's factor is guessed from the first piece it is read in and checked
+  // by its samples as they are read (`guessed`): samples of 2 or more (`high`) and of 1 or more
+  // (`ones`) where it was read as values; where it was read at a factor, samples at the top
+  // (`atTop`), under an eighth of a bulk's level (`low`), of values of 2 or more (`high`, in a
+  // `trial`) and all of them by value (`bins`, data of 0..1: a normalised frame's bulk). Each tile
+  // is then decoded once, unless the guess was wrong. `known`: the factor, the road's or set for
+  // a read again; `trial`: one its samples must still bear out.
+  bool guessed = false, trial = false;
+  std::optional<double> known;
+  int64_t high = 0, ones = 0, atTop = 0, low = 0;
+  std::vector<uint32_t> bins;
   // Tiles of whole columns read a strip of `strip` columns at a time.
   bool byColumns = false;
   int32_t strip = 0;
@@ -118,22 +127,19 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   // Read again from the start for as long as a reason remains, in any order: a tile this does not
   // decode (the library reads the frame), or a kind guessed that the samples read refute.
   for (int again = 0; again < 4; ++again) {
-    std::optional<bool> known = f->known;
+    std::optional<double> known = f->known;
+    bool trial = f->trial;
     if (!read && f->leftToLibrary && LeaveOwnTiles()) {
-      // the kind as it was found
+      // the factor as it was found
     } else if (read && f->guessed) {
-      // Read as values, samples of 2 or more tell the values that are; read as 0..1 data, samples
-      // at the top bound them, and only where too many are there the values are counted.
-      const int unit = !f->unit                         ? (ManyHigh(f->high, f->count) ? 0 : 1)
-                       : !ManyHigh(f->atTop, f->count) ? 1
-                                                       : HoldsUnitData(1);
-      if (unit < 0) {
+      const double factor = GuessedFactorAfterRead(it, *f, trial);
+      if (factor < 0) {
         read = false;
         break;
       }
-      if ((unit == 1) == f->unit)
+      if (factor == f->factor)
         break;
-      known = unit == 1;
+      known = factor;
       it.ReleaseSource(); // the picture of the guess is not kept beside the next
     } else {
       break;
@@ -142,6 +148,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       it.description->Mid(0, static_cast<int32_t>(textBefore));
     f.emplace();
     f->known = known;
+    f->trial = trial;
     if (!StartFrame(n, want16, it, *f))
       return false;
     read = ReadFrameLayers(it, *f);
@@ -155,6 +162,42 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   FinishFrame(it, *f);
   tiles.Forget();
   return f->p == 1;
+}
+
+double FitsReader::GuessedFactorAfterRead(ImageFileIter &it, const FrameRead &f, bool &trial) {
+  trial = false;
+  const bool flat = it.flatFrame != 0;
+  if (!f.unit) {
+    // Read as values: samples of 2 or more tell the values that are; with too few of them, the
+    // frame is data of 0..1, a normalised one (values of 1 or more) counted whole.
+    if (ManyHigh(f.high, f.count))
+      return 1.0;
+    return f.ones * kNormalisedShare > f.count ? FloatFactorOf(1, flat) : double{kUnitTop};
+  }
+  // Read at a factor: samples at the top (clipped) bound it, and a bulk's samples lie near its
+  // level (in a trial, with few values of 2 or more); only where they do not the values are
+  // counted.
+  if (f.bulk)
+    return f.atTop * 1000 <= f.count && f.low * 2 <= f.count && !ManyHigh(f.high, f.count)
+               ? f.factor
+               : FloatFactorOf(1, flat);
+  if (!ManyHigh(f.atTop, f.count))
+    return f.factor;
+  // Data of 0..1 with more than a quarter above 1 (clipped at the top): a normalised frame, when
+  // nearly all its values lie below 2. Its bulk lies among the samples below the top: it is read
+  // at that bulk's factor on trial.
+  if (!flat && f.atTop * kNormalisedShare > f.count && f.atTop * 2 < f.count) {
+    const uint64_t half = static_cast<uint64_t>(f.count + 1) / 2;
+    uint64_t seen = 0;
+    size_t v = 0;
+    for (; v + 1 < f.bins.size() && (seen += f.bins[v]) < half; ++v) {
+    }
+    if (const double factor = FlatFactor(kUnitTop, (v + 0.5) / kUnitTop); factor > 0) {
+      trial = true;
+      return factor;
+    }
+  }
+  return FloatFactorOf(1, flat);
 }
 
 bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead &f) {
@@ -194,20 +237,24 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
   const double fileZero = FitsKeyValue(file, "BZERO", 0.0);
   f.judged = !f.signedSamples &&
              (f.floating || (std::isfinite(fileScale) && fileScale != std::floor(fileScale)));
-  if (f.judged && it.floatFactor) {
-    // The road decided the scale (the list's, the one that fits a master under its lights).
-    f.unit = *it.floatFactor != 1.0;
-  } else if (f.judged) {
+  if (f.judged) {
     int st = 0;
-    f.guessed = !f.known && f.p == 1 && Fits().isCompressedImage(file, &st);
-    const int unit =
-        f.known ? (*f.known ? 1 : 0) : HoldsUnitData(f.p == 2 ? 1 : std::min(f.p, 3), f.guessed);
-    if (unit < 0) {
+    if (!f.known && it.floatFactor)
+      f.known = it.floatFactor;
+    f.guessed = (!f.known || f.trial) && f.p == 1 && Fits().isCompressedImage(file, &st);
+    const double factor =
+        f.known ? *f.known
+                : FloatFactorOf(f.p == 2 ? 1 : std::min(f.p, 3), it.flatFrame != 0, f.guessed);
+    if (!(factor >= 0) || !std::isfinite(factor)) {
       it.SetError(kFitsReadError);
       status = status ? status : DATA_DECOMPRESSION_ERR;
       return FailRead(it);
     }
-    f.unit = unit == 1;
+    f.factor = factor;
+    f.unit = factor != 1.0;
+    f.bulk = f.unit && factor != kUnitTop;
+    if (f.guessed && f.unit && !f.bulk)
+      f.bins.assign(size_t{1} << 16, 0);
     // Tiles the library took over are not read by columns.
     f.byColumns = f.byColumns && (OwnTiles() || LibraryReadsColumns());
   }
@@ -219,10 +266,7 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
       Z = z;
   }
   if (f.judged) {
-    const double F = it.floatFactor ? *it.floatFactor
-                     : f.unit       ? UnitFactor(kUnitTop, it.flatFrame != 0)
-                                    : 1.0;
-    f.factor = F;
+    const double F = f.factor;
     if (f.p != 1) {
       f.S = f.G * F * fileScale;
       f.T = f.G * (F * fileZero - f.O);
@@ -394,10 +438,23 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
       f.overflowed = true;
       f.NoteClipped(s, n);
     }
-    if (f.guessed && f.unit)
+    if (f.guessed && f.unit) {
       f.atTop += std::count(s, s + n, uint16_t{65535});
-    else if (f.guessed)
-      f.high += std::count_if(s, s + n, [](uint16_t v) { return v >= kUnitBelow; });
+      if (f.bulk)
+        f.low += std::count_if(s, s + n, [](uint16_t v) { return v < kBulkLow; });
+      if (f.trial) {
+        const double two = std::min(kUnitBelow * f.factor, 65535.0);
+        f.high += std::count_if(s, s + n, [two](uint16_t v) { return v >= two; });
+      }
+      if (!f.bins.empty())
+        for (int64_t k = 0; k < n; ++k)
+          ++f.bins[s[k]];
+    } else if (f.guessed) {
+      for (int64_t k = 0; k < n; ++k) {
+        f.high += s[k] >= kUnitBelow ? 1 : 0;
+        f.ones += s[k] >= 1 ? 1 : 0;
+      }
+    }
     if (f.signedSamples)
       for (int64_t k = 0; k < n; ++k)
         f.smallest = std::min<int32_t>(f.smallest, static_cast<int16_t>(s[k]));
@@ -519,8 +576,7 @@ void FitsReader::FinishFrame(ImageFileIter &it, const FrameRead &f) {
     it.hasAlpha = f.sixteen && (f.p > 3 || f.p == 2) ? 1 : 0;
   }
   it.bitsPerSample = bitpix;
-  if (f.judged)
-    it.floatFactorTaken = f.factor;
+  it.floatFactorTaken = f.judged ? f.factor : 0.0;
   if (it.description) {
     if (f.scaleSet) {
       it.description->AppendFormat(64, "\r\nApplied: BSCALE=%.5g", f.S);

@@ -594,7 +594,7 @@ int32_t FitsReader::ColumnStrip() const {
       std::min<int64_t>(width, std::max<int64_t>(1, columns / tileColumns) * tileColumns));
 }
 
-int FitsReader::HoldsUnitData(int32_t layers, bool guess) {
+double FitsReader::FloatFactorOf(int32_t layers, bool flat, bool guess) {
   // The file's own scale, applied here: the library scales the unquantised tiles of a quantised
   // image by 1 whatever scale is set.
   const double scale = FitsKeyValue(file, "BSCALE", 1.0), zero = FitsKeyValue(file, "BZERO", 0.0);
@@ -602,9 +602,11 @@ int FitsReader::HoldsUnitData(int32_t layers, bool guess) {
   UnitRangeCount count(size * layers, scale, zero);
   int st = 0;
   if (!count.Judged())
-    return 0;
+    return 1.0;
   if (Fits().setBscale(file, 1.0, 0.0, &st))
-    return -1;
+    return -1.0;
+  // A frame of values is one whatever follows; a flat's bulk needs every value.
+  const auto settled = [&] { return !flat && count.Values(); };
   const LONGLONG first = static_cast<LONGLONG>(frameInHdu) * layersPerFrame;
   const std::optional<bool> read = WithValueType(bitpix, [&](auto type) -> std::optional<bool> {
     using V = decltype(type);
@@ -633,8 +635,8 @@ int FitsReader::HoldsUnitData(int32_t layers, bool guess) {
       } catch (...) {
         return false;
       }
-      for (LONGLONG layer = first; layer < first + layers && !count.Values(); ++layer)
-        for (int32_t c0 = 0; c0 < width && !count.Values(); c0 += strip) {
+      for (LONGLONG layer = first; layer < first + layers && !settled(); ++layer)
+        for (int32_t c0 = 0; c0 < width && !settled(); c0 += strip) {
           const int32_t c1 = std::min(width, c0 + strip);
           const TileRead r = tiles.ReadColumnValues(layer, c0, c1, values.data());
           if (r == TileRead::NotHandled) // the library's tiles: read by rows below
@@ -649,18 +651,18 @@ int FitsReader::HoldsUnitData(int32_t layers, bool guess) {
     }
     return std::optional<bool>();
   });
-  const auto verdict = [&] { return (guess ? !count.ValuesAmongTaken() : count.Unit()) ? 1 : 0; };
+  const auto verdict = [&] { return count.Factor(kUnitTop, flat, guess); };
   if (read)
-    return !*read ? -1 : verdict();
+    return !*read ? -1.0 : verdict();
   count = UnitRangeCount(size * layers, scale, zero);
   const bool rowsRead = WithValueType(bitpix, [&](auto type) {
     using V = decltype(type);
-    for (LONGLONG layer = first; layer < first + layers && !count.Values(); ++layer)
+    for (LONGLONG layer = first; layer < first + layers && !settled(); ++layer)
       if (!ForEachValuePiece<V>(
               layer, 0, height, st,
               [&](const V *values, LONGLONG, LONGLONG rows, LONGLONG, LONGLONG columns) {
                 count.Take(values, static_cast<size_t>(rows * columns));
-                return !guess && !count.Values();
+                return !guess && !settled();
               }))
         return false;
       else if (guess)
@@ -668,7 +670,7 @@ int FitsReader::HoldsUnitData(int32_t layers, bool guess) {
     return true;
   });
   if (!rowsRead)
-    return -1;
+    return -1.0;
   return verdict();
 }
 

@@ -128,11 +128,12 @@ private:
   int32_t SampleChunkRows();
   // Whether the compressed data of the selected frame decode completely.
   bool FrameDataComplete();
-  // Whether the selected frame holds data of 0..1 (UnitRangeCount), its values as the file's
-  // scale makes them, over `layers` layers from the frame's first: 1 yes, 0 no (values, or a scale
-  // that makes none), -1 when a read failed. Leaves the library's scale at 1 and 0. A `guess`
-  // looks at the first piece the frame is read in only (a strip of columns, a run of rows).
-  int HoldsUnitData(int32_t layers, bool guess = false);
+  // The factor the selected frame's values are read at by where they lie (UnitRangeCount::Factor,
+  // white kUnitTop), its values as the file's scale makes them, over `layers` layers from the
+  // frame's first: 1 for values (or a scale that makes none), -1 when a read failed. Leaves the
+  // library's scale at 1 and 0. A `guess` looks at the first piece the frame is read in only (a
+  // strip of columns, a run of rows).
+  double FloatFactorOf(int32_t layers, bool flat, bool guess = false);
   // Columns [c0, c1) of layer `layer` of the selected frame whole, column after column (each of
   // its stored rows in order), as 16-bit samples with the scale set; from tiles decoded here that
   // hold whole columns (FitsTiles::WholeColumns), or floats the library decodes where
@@ -154,6 +155,10 @@ private:
   // Header, checks, the rule for float values and the scale set; false when the frame cannot be
   // read (the context told why).
   bool StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead &f);
+  // The factor a frame read at a guessed factor keeps after its samples were read: the guess where
+  // they bear it out, else the one its values give counted whole; -1 when a read failed.
+  // `trial`: the factor is one the next read's samples must still bear out.
+  double GuessedFactorAfterRead(ImageFileIter &it, const FrameRead &f, bool &trial);
   // The layers into the context's picture; false on failure, with f.leftToLibrary when a tile
   // is the library's to decode.
   bool ReadFrameLayers(ImageFileIter &it, FrameRead &f);

@@ -28,6 +28,9 @@
 
 namespace {
 
+// The factor that makes a float value of 1 white in a 16-bit sample.
+constexpr double kTiffWhite = 65536.0;
+
 // libtiff's message handlers switched off for a scope.
 class QuietTiff {
 public:
@@ -308,17 +311,21 @@ struct SampleReader {
   bool isFloat = false;
   bool packed = false;
   double gain = 1.0;
-  // Floats are first read as data of 0..1 (1 = 65536 x gain, a flat's half of it), their values
-  // counted where they lie (`unitCount`); a frame of values is read again with the gain alone.
+  // Floats are read at the road's factor, or first as data of 0..1 (1 = 65536 x gain), their
+  // values counted where they lie (`unitCount`); a frame that the rule reads at another factor
+  // (values, a flat's) is read again at it (float_scale.h). A flat's values are all counted.
   double floatScale = 65536.0;
-  double factor = 65536.0; // floatScale without the gain
   std::optional<UnitRangeCount> unitCount;
-  bool clippedHigh = false; // a value of 0..1 data above what the scale holds
+  bool flat = false;
+  bool tellClipped = true;  // read at a factor: values above white are clipped, and told
+  bool clippedHigh = false; // a value above what the scale holds
 
-  // For the second pass of a frame of values: the values times the gain.
-  SampleReader &AsValues() {
-    floatScale = gain;
-    factor = 1;
+  // A frame of values, whatever follows.
+  bool Settled() const { return unitCount && !flat && unitCount->Values(); }
+  // For a pass at the factor decided: the values times it and the gain.
+  SampleReader &AtFactor(double factor) {
+    floatScale = factor * gain;
+    tellClipped = factor != 1.0;
     unitCount.reset();
     clippedHigh = false;
     return *this;
@@ -348,7 +355,8 @@ struct SampleReader {
       const double scaled = v * floatScale;
       if (unitCount)
         unitCount->TakeOne(v);
-      clippedHigh = clippedHigh || scaled >= 65536.5;
+      if (tellClipped)
+        clippedHigh = clippedHigh || scaled >= 65536.5;
       return Limit16(scaled);
     }
     if (bytes == 2) {
@@ -398,7 +406,7 @@ Pass ReadGreySamples(TIFF *tif, const TiffInfo &ti, SampleReader &s, uint16_t *o
     } else {
       for (uint32_t x = 0; x < ti.width; ++x)
         o[x] = s.Get(row, x, 0);
-      if (s.unitCount && s.unitCount->Values())
+      if (s.Settled())
         return Pass::Again;
     }
   }
@@ -425,7 +433,7 @@ Pass ReadColourRows(TIFF *tif, const TiffInfo &ti, SampleReader &s, const croppe
       const uint16_t a = alpha ? s.Get(row, x, 3) : dRGB16PlainTag;
       dRGB16::Make(s.Get(row, x, 0), s.Get(row, x, 1), s.Get(row, x, 2), a).Store(px);
     }
-    if (s.unitCount && s.unitCount->Values())
+    if (s.Settled())
       return Pass::Again;
   }
   return Pass::Done;
@@ -451,16 +459,22 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
   if (s.packed)
     s.bytes = 2;
   s.gain = ti.grey ? 1.0 : it->decoding.levelGain;
-  // A scale the road decided is taken as it is; else the values tell (first read as 0..1 data).
-  s.factor = it->floatFactor ? *it->floatFactor : UnitFactor(65536.0, it->flatFrame != 0);
-  s.floatScale = s.factor * s.gain;
+  s.flat = it->flatFrame != 0;
+  s.floatScale = it->floatFactor.value_or(kTiffWhite) * s.gain;
   if (s.isFloat && !it->floatFactor)
     s.unitCount.emplace(int64_t{ti.width} * ti.height);
-  // What the float values were multiplied by, once the pass that keeps them is known.
-  const auto taken = [&] {
-    if (s.isFloat)
-      it->floatFactorTaken = s.factor;
+  // The factor of a first pass that was counted: the one to read at; 0 for none (the pass stands).
+  const auto factorAfter = [&](Pass &pass) {
+    if (!s.unitCount || pass == Pass::Failed)
+      return 0.0;
+    const double factor = pass == Pass::Again ? 1.0 : s.unitCount->Factor(kTiffWhite, s.flat);
+    if (factor == kTiffWhite)
+      return 0.0;
+    pass = Pass::Again;
+    return factor;
   };
+  if (s.isFloat)
+    it->floatFactorTaken = it->floatFactor.value_or(kTiffWhite);
 
   if (ti.grey) {
     LargeVector<uint16_t> samples; // every row is read into it
@@ -471,11 +485,12 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
       return -1;
     }
     Pass pass = ReadGreySamples(tif, ti, s, samples.data());
-    if (pass == Pass::Again)
-      pass = ReadGreySamples(tif, ti, s.AsValues(), samples.data());
+    if (const double factor = factorAfter(pass); factor > 0) {
+      it->floatFactorTaken = factor;
+      pass = ReadGreySamples(tif, ti, s.AtFactor(factor), samples.data());
+    }
     if (pass != Pass::Done)
       return -1;
-    taken();
     if (s.clippedHigh)
       it->SetWarningOnce(kTiffFloatOverflow);
     return DecodeGrey(it, tif, samples.data(), ti, want16) ? 1 : -1;
@@ -489,14 +504,15 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
   if (!it->PrepareCroppedTarget(true, &target, false))
     return -1;
   Pass pass = ReadColourRows(tif, ti, s, it->crop, target);
-  if (pass == Pass::Again)
-    pass = ReadColourRows(tif, ti, s.AsValues(), it->crop, target);
+  if (const double factor = factorAfter(pass); factor > 0) {
+    it->floatFactorTaken = factor;
+    pass = ReadColourRows(tif, ti, s.AtFactor(factor), it->crop, target);
+  }
   if (pass != Pass::Done) {
     it->ReleaseSource();
     return -1;
   }
   it->hasAlpha = (ti.layout & TiffExtra) ? 1 : 0;
-  taken();
   if (s.clippedHigh)
     it->SetWarningOnce(kTiffFloatOverflow);
   if (ti.photometric == PHOTOMETRIC_SEPARATED)

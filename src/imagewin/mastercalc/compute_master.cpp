@@ -264,14 +264,15 @@ bool BitmapView::SumMasterFrames(MasterRun &run) {
   request.rawDark = run.darkPerFrame ? &dark_ : nullptr;
   request.settings = settingsInUse_;
   request.fitsFlip = d.rawResult ? 0 : static_cast<uint8_t>(FitsFlipSetting());
-  // Flats of 0..1 data keep room above 1 where nothing else is taken from them; a dark subtracted
-  // from them was read at the scale of lights, and so they are too (raw flats do not exceed 1).
-  request.flatFrames = run.IsFlat() && !d.subtractDark;
+  // Float flats are read at a flat's scale, with or without a dark taken from them: the dark
+  // is taken at theirs (FinishFlat).
+  request.flatFrames = run.IsFlat();
   // Darks and biases lie under the lights of the window's list (not under a list of darks).
   request.underLights = !run.IsFlat();
   request.lightLevel = request.underLights && run.source != &list_ ? LightsLevel() : -1;
   CorrProgressDialog job(this, request);
   const int result = job.RunModal();
+  run.flatFactor = job.FloatFactor();
   run.teff = job.MeanTemperature();
   run.rowsTopDown = job.RowsTopDown();
   if (const char *note = job.FloatReading() == UnderLights::ValuesToFit

@@ -69,6 +69,9 @@ bool CorrProgressDialog::AddLoaded(const char *name, int32_t frame) {
     return false;
   }
   rowsTopDown_ = (loader_.format & ImgFmtRowsTopDown) != 0;
+  // The flats of a run are summed at one scale: the first float frame's.
+  if (request_.flatFrames && !loader_.floatFactor && loader_.floatFactorTaken > 0)
+    loader_.floatFactor = loader_.floatFactorTaken;
   return true;
 }
 

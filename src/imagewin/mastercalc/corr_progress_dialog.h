@@ -24,7 +24,7 @@ struct MasterAccumulation {
   RawDarkSet *rawDark = nullptr; // subtracted from every raw frame (a flat over a raw dark)
   const DecodeSettings *settings = nullptr;
   uint8_t fitsFlip = 0;
-  uint8_t flatFrames = 0; // the frames are flats (float data read with room above 1)
+  uint8_t flatFrames = 0; // the frames are flats (float data read at a flat's scale, one a run)
   // Darks and biases: read at the float reading that lies under lights of this median word
   // (-1: none known), the first frame's reading kept for all (list_float_scale.h).
   bool underLights = false;
@@ -38,6 +38,8 @@ public:
   // The frame just read counts for the temperature when its temperature is known.
   void AddTemperature();
   double MeanTemperature() const { return temperatures_.Mean(); }
+  // What the float frames were read at (the first one's, kept for the rest); 0 for none.
+  double FloatFactor() const { return loader_.floatFactor.value_or(0.0); }
   int32_t Added() const { return added_; }
   // The files of the frames added stored the top row first (as the last one read did).
   bool RowsTopDown() const { return rowsTopDown_; }

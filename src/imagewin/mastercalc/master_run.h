@@ -22,6 +22,7 @@ struct BitmapView::MasterRun {
   int bayer = -1; // pattern of the decoding mode, -1 without Bayer data
   uint32_t channels = 7;
   bool darkPerFrame = false; // a raw dark subtracted from every frame by the job
+  double flatFactor = 0;     // what the float flat frames were read at, 0 for none
   bool applyCancelled = false;
   double teff = -274.0;
   NewStr options; // the options part of the description

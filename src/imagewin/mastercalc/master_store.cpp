@@ -6,6 +6,7 @@
 #include "image/calib/bad_pixel_list.h"
 #include "image/calib/temperature_scaling.h"
 #include "image/decode/decode_modes.h"
+#include "image/files/float_scale.h"
 #include "platform/messages.h"
 #include "stack/calib/master_bad_pixels.h"
 #include "stack/mastercalc/master_post.h"
@@ -68,7 +69,9 @@ bool BitmapView::FinishFlat(MasterRun &run) {
       } else {
         Arr2DIter it;
         it.Init(dark);
-        if (const char *error = wi.SubtractDark(it, static_cast<int>(wi.frames)))
+        // The dark at the flats' scale.
+        if (const char *error =
+                wi.SubtractDark(it, static_cast<int>(wi.frames), FlatDarkShare(run.flatFactor)))
           ErrorBox(this, error);
       }
     }

@@ -167,7 +167,8 @@ public:
   const char *AddForMaster(ImageFileIter &frame);
   const char *AddArrayForMaster(Arry *image);
   double MixToRGB16(Arry *out, double oldWeight);
-  const char *SubtractDark(Arr2DIter &dark, int n);
+  // Takes n times the dark off the sums, `share` of each of its words (a dark at another scale).
+  const char *SubtractDark(Arr2DIter &dark, int n, double share = 1.0);
   void ChannelMeans(double out[4], int pattern) const;
   void BayerChannelMeans(double out[4], int pattern) const;
   void ScaleChannel(int channel, double f);

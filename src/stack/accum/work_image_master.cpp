@@ -416,7 +416,7 @@ double WorkImage::MixToRGB16(Arry *out, double V) {
   return frames;
 }
 
-const char *WorkImage::SubtractDark(Arr2DIter &dark, int n) {
+const char *WorkImage::SubtractDark(Arr2DIter &dark, int n, double share) {
   if (n == 0)
     return nullptr;
   Arr2DIter d = dark;
@@ -429,7 +429,9 @@ const char *WorkImage::SubtractDark(Arr2DIter &dark, int n) {
       const char *q = d.address + x * d.cursor[0].step + y * d.cursor[1].step;
       HiResPixel &p = At(x, y);
       for (int c = lastChannel; c >= 0; --c) {
-        int64_t b = int64_t{U(p[c])} - int64_t{n} * dRGB16Word(q, c);
+        const int64_t d = share == 1.0 ? int64_t{n} * dRGB16Word(q, c)
+                                       : std::llround(n * share * dRGB16Word(q, c));
+        int64_t b = int64_t{U(p[c])} - d;
         if (b <= 0) {
           p.w = 0;
           b = 0;

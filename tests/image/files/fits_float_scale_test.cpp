@@ -89,15 +89,27 @@ bool ExpectReadByTheRule(const std::string &name, const std::string &what, int t
   const std::vector<double> unchecked = ReadAllElements(name, axes);
   for (size_t k = 0; k < values.size() && k < unchecked.size(); ++k)
     values[k] = std::isnan(values[k]) && std::isinf(unchecked[k]) ? unchecked[k] : values[k];
-  int64_t high = 0;
-  for (double v : values)
+  int64_t high = 0, aboveOne = 0;
+  std::vector<double> sorted;
+  for (double v : values) {
     high += v >= 2 ? 1 : 0;
+    aboveOne += v > 1 ? 1 : 0;
+    if (!std::isnan(v))
+      sorted.push_back(v);
+  }
   const bool unit = high * 100 <= static_cast<int64_t>(values.size());
-  const double factor = unit ? (flat ? 32767 : 65534) : 1;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  const double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+  // A flat, and data of 0..1 more than a quarter of which lies above 1, read with its bulk at a
+  // quarter of white: at the factor the reader took, within 1 % of that.
+  const bool bulk = median > 0 && (flat || (unit && aboveOne * 4 > static_cast<int64_t>(values.size())));
   Reading r;
   FrameRead how;
   how.flat = flat;
   EXPECT_TRUE(ReadFrameOf(name, how, whole, r)) << what;
+  const double factor = bulk ? r.it.floatFactorTaken : unit ? 65534 : 1;
+  if (bulk)
+    EXPECT_NEAR(factor * median / (65534 / 4.0), 1.0, 0.01) << what;
   if (!r.it.array || axes.size() < 2)
     return unit;
   const long w = axes[0], h = axes[1];
@@ -161,9 +173,9 @@ void ExpectCopiesReadAsZeroToOne(const CopiesOfFrames &sets, bool flat) {
 } // namespace
 
 TEST(FitsReader, ColourFloatFramesAreJudgedAsGreyOnes) {
-  // Three layers of 0..1 data read at 1 = 65534 (a flat's at 32767, so that a flat normalised to
-  // its mean keeps what lies above 1: it was clipped at 1); three layers in ADU read as their
-  // values (they were all clipped to white).
+  // Three layers of 0..1 data read at 1 = 65534 (a flat's with its bulk at a quarter of white, so
+  // that a flat normalised to its mean keeps what lies above 1: it was clipped at 1); three layers
+  // in ADU read as their values (they were all clipped to white).
   const long w = 20, h = 10;
   const auto flat = [&](long long k) {
     return 0.7 + 0.6 * static_cast<double>(k % (w * h)) / (w * h);
@@ -176,7 +188,7 @@ TEST(FitsReader, ColourFloatFramesAreJudgedAsGreyOnes) {
     double factor;
   };
   for (const Case &c :
-       {Case{"a flat of 0.7..1.3", flat, true, 32767},
+       {Case{"a flat of 0.7..1.3", flat, true, 65534 / 4.0},
         Case{"a picture of 0..1", [&](long long k) { return flat(k) / 1.3; }, false, 65534},
         Case{"a light in ADU", adu, false, 1}}) {
     const std::string name = TempPath("colour_float.fits");
@@ -187,12 +199,15 @@ TEST(FitsReader, ColourFloatFramesAreJudgedAsGreyOnes) {
     ReadFrameOf(name, how, false, r);
     ASSERT_TRUE(r.it.array) << c.what;
     EXPECT_FALSE(r.it.HasMessage()) << c.what << ": " << r.it.error.text;
+    // A flat's factor puts its median (1.0) at a quarter of white.
+    const double factor = c.flat ? r.it.floatFactorTaken : c.factor;
+    EXPECT_NEAR(factor, c.factor, c.factor * 0.01) << c.what;
     for (long y = 0; y < h; ++y)
       for (long x = 0; x < w; ++x)
         for (int layer = 0; layer < 3; ++layer) {
           const long long k = layer * w * h + y * w + x;
           const double expected =
-              std::floor(static_cast<double>(static_cast<float>(c.value(k))) * c.factor);
+              std::floor(static_cast<double>(static_cast<float>(c.value(k))) * factor);
           ASSERT_NEAR(PixelAt(*r.it.array, int(x), int(y)).w[layer], expected, 1)
               << c.what << " at " << x << "," << y << " layer " << layer;
         }
@@ -355,8 +370,8 @@ TEST(FitsReader, FloatFramesAreJudgedByWhereNearlyAllTheirValuesLie) {
 }
 
 TEST(FitsReader, FlatsOfZeroToOneKeepRoomAboveOne) {
-  // A flat reads its data of 0..1 at 1 = 32767: normalised to its mean it reaches well above 1,
-  // and nothing of it is clipped; hot pixels neither decide its scale nor its kind.
+  // A flat reads with its bulk at a quarter of white: normalised to its mean it reaches well above
+  // 1, and nothing of it is clipped; hot pixels neither decide its scale nor its kind.
   const auto noise = [](long long k) { return (k * 7919 % 1000) / 1000.0 - 0.5; };
   const auto vignetted = [&](long long k) {
     const double x = static_cast<double>(k % kUw) / kUw - 0.5,
@@ -371,7 +386,7 @@ TEST(FitsReader, FlatsOfZeroToOneKeepRoomAboveOne) {
                       {"a flat of 15 000 to 30 000 ADU",
                        [&](long long k) { return 15000 + 15000 * (noise(k) + 0.5); }, false}},
                      true);
-  // As a picture the same flat of 0..1 is read at 1 = 65534, what lies above 1 clipped and said.
+  // As a picture the same flat, more than a quarter of it above 1, reads as a flat does.
   ExpectFramesJudged({{"a flat of 0.73 to 1.14", vignetted, true}}, false);
 }
 

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -377,22 +378,22 @@ TEST(TiffReader, SampleLayouts) {
 }
 
 TEST(TiffReader, FloatFramesOfZeroToOneReadAtOneScale) {
-  // A float flat normalised to its mean (0.72..1.16) came in as the words 0 and 1: its samples
-  // are 0..1 data, and read as a flat they keep room above 1 (1 = 32768), grey and colour. Read
-  // as a picture, what lies above 1 is clipped and said; one sample far above 1 (of 600) neither
-  // decides the scale nor goes unsaid.
+  // A float flat normalised to its mean (0.72..1.16) came in as the words 0 and 1: read as a flat,
+  // and as a picture (more than a quarter of it above 1), its bulk lies at a quarter of white and
+  // nothing is clipped, grey and colour. A picture of 0..1 reads at 1 = 65536; one sample far
+  // above 1 (of 600) neither decides the scale nor goes unsaid.
   const uint32_t w = 20, h = 10;
   const auto flat = [](int x, int y, int s) { return 0.72 + 0.0022 * (x + 20 * y) + 0.001 * s; };
   const auto hot = [&](int x, int y, int s) { return x == 4 && y == 2 ? 40.0 : flat(x, y, s) / 2; };
   struct Case {
     const char *what;
     std::function<double(int, int, int)> value;
-    bool asFlat, said;
+    bool asFlat, said, bulk;
   };
   for (const uint16_t spp : {uint16_t{1}, uint16_t{3}})
-    for (const Case &c :
-         {Case{"a flat", flat, true, false}, Case{"a flat as a picture", flat, false, true},
-          Case{"a picture with one sample at 40", hot, false, true}}) {
+    for (const Case &c : {Case{"a flat", flat, true, false, true},
+                          Case{"a flat as a picture", flat, false, false, true},
+                          Case{"a picture with one sample at 40", hot, false, true, false}}) {
       SCOPED_TRACE(std::string(c.what) + (spp == 3 ? ", colour" : ", grey"));
       const std::string name = TempPath("unit.tif");
       TiffSpec spec{w, h, spp, 32, SAMPLEFORMAT_IEEEFP};
@@ -403,11 +404,22 @@ TEST(TiffReader, FloatFramesOfZeroToOneReadAtOneScale) {
       r.it.flatFrame = c.asFlat ? 1 : 0;
       ASSERT_GE(r.Read(name), 0) << r.Message();
       EXPECT_EQ(r.Message(), c.said ? kTiffFloatOverflow : "");
+      std::vector<float> values;
+      for (int y = 0; y < int(h); ++y)
+        for (int x = 0; x < int(w); ++x)
+          for (int k = 0; k < spp; ++k)
+            values.push_back(static_cast<float>(c.value(x, y, k)));
+      std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+      const double factor = r.it.floatFactorTaken;
+      if (c.bulk)
+        EXPECT_NEAR(factor * values[values.size() / 2], 16384, 16384 * 0.01);
+      else
+        EXPECT_EQ(factor, 65536.0);
       for (int y = 0; y < int(h); ++y)
         for (int x = 0; x < int(w); ++x) {
           const dRGB16 p = PixelAt(*r.it.array, x, int(h) - 1 - y);
           for (int k = 0; k < (spp == 3 ? 3 : 1); ++k) {
-            const double v = static_cast<float>(c.value(x, y, k)) * (c.asFlat ? 32768.0 : 65536.0);
+            const double v = static_cast<float>(c.value(x, y, k)) * factor;
             ASSERT_EQ(p.w[k], std::min(65535.0, std::floor(v))) << x << "," << y << " " << k;
           }
         }

@@ -58,9 +58,9 @@ protected:
   }
 
   // A dark made of `darks`, then a flat of `flats` with that dark taken from it: the mean flat
-  // 3150 + 2x less the dark 1045 + x.
+  // 3150 + 2x less the dark 1045 + x, in words, or (`atOwnScale`, float flats) proportional to it.
   void ExpectFlatLessTheDark(const mastertest::Scratch &s, const std::vector<std::string> &darks,
-                             const std::vector<std::string> &flats);
+                             const std::vector<std::string> &flats, bool atOwnScale = false);
 
   static uint16_t Word(const Arry &a, int x, int y, int c) {
     Arr2DIter it;
@@ -158,7 +158,8 @@ TEST_F(MasterComputationTest, DarkFromChosenFilesWithMeanTemperature) {
 
 void MasterComputationTest::ExpectFlatLessTheDark(const mastertest::Scratch &s,
                                                   const std::vector<std::string> &darks,
-                                                  const std::vector<std::string> &flats) {
+                                                  const std::vector<std::string> &flats,
+                                                  bool atOwnScale) {
   BitmapView *v = Window();
   ASSERT_NE(v, nullptr);
   uitest::Prompts prompts;
@@ -193,8 +194,9 @@ void MasterComputationTest::ExpectFlatLessTheDark(const mastertest::Scratch &s,
   EXPECT_EQ(flat.weight, 4);
   EXPECT_STREQ(flat.description.text, "flat0.fits, Stack(4) -D");
   // Mean 3150 + 2x less the dark 1045 + x.
+  const double k = atOwnScale ? Word(flat.image, 0, 3, 1) / 2105.0 : 1.0;
   for (int x = 0; x < kW; ++x)
-    EXPECT_EQ(Word(flat.image, x, 3, 1), 2105 + x) << x;
+    EXPECT_NEAR(Word(flat.image, x, 3, 1), k * (2105 + x), atOwnScale ? 2.0 : 0.0) << x;
   EXPECT_TRUE(v->OwnSettings().options & DsOptApplyFlat);
 }
 
@@ -208,15 +210,16 @@ TEST_F(MasterComputationTest, FlatFromChosenFilesLessTheDark) {
 }
 
 TEST_F(MasterComputationTest, FloatFlatsOfZeroToOneLessTheirDarkShareItsScale) {
-  // Raw flats of 0..1 data with a dark of 0..1 taken from them: both read at the scale of lights.
-  // Read with a flat's room above 1, the flats were at half the dark's scale.
+  // Raw flats of 0..1 data with a dark of 0..1 taken from them: the flats read at their own
+  // scale, the dark read at the lights' is taken at theirs. Taken as its words, the dark was
+  // a fifth of what the flats lose.
   mastertest::Scratch s;
   const auto darks = mastertest::WriteFloatFrames(
       s, "dark", 10, kW, kH, [](int i, int x, int) { return (1000 + 10 * i + x + 0.5) / 65534.0; });
   const auto flats = mastertest::WriteFloatFrames(s, "flat", 4, kW, kH, [](int i, int x, int) {
     return (3000 + 100 * i + 2 * x + 0.5) / 65534.0;
   });
-  ExpectFlatLessTheDark(s, darks, flats);
+  ExpectFlatLessTheDark(s, darks, flats, true);
 }
 
 TEST_F(MasterComputationTest, FlatOfFewLevelsIsToldAsCorrectingNextToNothing) {
@@ -229,6 +232,7 @@ TEST_F(MasterComputationTest, FlatOfFewLevelsIsToldAsCorrectingNextToNothing) {
     int layers;
     std::function<uint16_t(int, int, int)> value; // (layer, x, y), the same in every frame
     const char *told;                             // the start of the message, null for none
+    uint16_t cutoff = 0;                          // the window's flat cut-off, 8-bit units
   };
   const auto vignetted = [](int c, int x, int y) {
     return uint16_t(4000 - 100 * c - 15 * (x * x + y * y));
@@ -247,6 +251,12 @@ TEST_F(MasterComputationTest, FlatOfFewLevelsIsToldAsCorrectingNextToNothing) {
        },
        "Das Master-Flat hat in Rot nur 2 verschiedene Werte und korrigiert diese Farbe kaum!"},
       {"colour with a shape", 3, vignetted, nullptr},
+      {"colour, red of one value", 3,
+       [&](int c, int x, int y) { return c == 0 ? uint16_t(3000) : vignetted(c, x, y); },
+       "Das Master-Flat hat in Rot nur einen Wert und korrigiert diese Farbe kaum!"},
+      {"nothing above the cut-off", 1,
+       [&](int c, int x, int y) { return uint16_t(vignetted(c, x, y) / 2); },
+       "Das Master-Flat hat überall denselben Wert", 8},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,6 +269,7 @@ TEST_F(MasterComputationTest, FlatOfFewLevelsIsToldAsCorrectingNextToNothing) {
     }
     BitmapView *v = Window();
     ASSERT_NE(v, nullptr);
+    v->OwnSettings().flatCutoff = c.cutoff;
     uitest::Prompts prompts;
     prompts.AnswerOpenFile(Chosen(s, flats));
     if (c.told)
@@ -274,6 +285,7 @@ TEST_F(MasterComputationTest, FlatOfFewLevelsIsToldAsCorrectingNextToNothing) {
     // A frame of them loaded as the master flat is the same case.
     BitmapView *w = Window();
     ASSERT_NE(w, nullptr);
+    w->OwnSettings().flatCutoff = c.cutoff;
     if (c.told)
       prompts.AnswerMessageBox(IDOK, c.told);
     ASSERT_TRUE(w->LoadMasterFile(MasterFlat, s.File(flats[0]).c_str(), true));

@@ -10,6 +10,12 @@
 #   hotflat  lights in ADU (words), flats of 0..1 with five pixels at 8.1
 #   mean     flats normalised to their mean: grey float TIFF (f/flat*.tif; lights light*), and
 #            three-layer float FITS (cflat*, colour lights clight*)
+#   flats    lights (grey light*, colour clight*) in ADU over a bias of 100, darks dark0..7 of it,
+#            and sets of float flats, each in i/ as words of one scale a set: <set>0..7 and the
+#            master m<set> (their mean). Sets: mean, median, max, darkest (normalised so, the
+#            darkest corner 1: 0.97..2.6), twilight (by the median, 2 % saturated at 3), deep (centre above
+#            twice the mean), adu (20000 ADU); meanrice, meanhc (fpack's RICE and HCOMPRESS copies
+#            of mean), meantif (Pillow's float TIFF), cmean (three layers)
 import os
 import sys
 
@@ -111,5 +117,55 @@ elif case == 'mean':
                                                     overwrite=True)
         flat = np.stack([VIGNETTE[c] + rng.normal(0, 0.003, (H, W)) for c in range(3)])
         put('cflat%d.fits' % i, flat / flat.mean(), 32767)
+elif case == 'flats':
+    import subprocess
+    from PIL import Image
+    BIAS = 100
+    for k in range(N):
+        put_words('light%02d.fits' % k, adu_light(k, VIGNETTE[1], BIAS))
+        put_words('clight%02d.fits' % k,
+                  np.stack([adu_light(k, VIGNETTE[c], BIAS) * (1.0, 0.9, 0.8)[c] for c in range(3)]))
+    for i in range(8):
+        put_words('dark%d.fits' % i, BIAS + rng.normal(0, 3, (H, W)))
+    DEEP = (1 - 0.8 * r2) ** 3
+
+    def normalised(name, i):
+        shape = {'deep': DEEP, 'darkest': 1 - 0.61 * r2}.get(name, VIGNETTE[1])
+        base = shape + rng.normal(0, 0.003, (H, W))
+        if name in ('mean', 'deep'):
+            return base / base.mean()
+        if name == 'median':
+            return base / np.median(base)
+        if name == 'max':
+            return base / base.max()
+        if name == 'darkest':
+            return base / base[:8, :8].mean()
+        if name == 'twilight':
+            flat = base / np.median(base)
+            flat.flat[::50] = 3.0
+            return flat
+        return 20000 * base  # adu
+
+    for name in ('mean', 'median', 'max', 'darkest', 'twilight', 'deep', 'adu'):
+        flats = [normalised(name, i) for i in range(NFLAT)]
+        scale = 1 if name == 'adu' else 30000 / flats[0].max()
+        for i, flat in enumerate(flats):
+            put('%s%d.fits' % (name, i), flat, scale)
+        put('m%s.fits' % name, np.mean(flats, axis=0), scale)
+        if name == 'mean':
+            for i, flat in enumerate(flats):
+                Image.fromarray(flat.astype(np.float32)).save(os.path.join(folder, 'f', 'meantif%d.tif' % i))
+                fits.PrimaryHDU(words(flat, scale)).writeto(os.path.join(folder, 'i', 'meantif%d.fits' % i))
+                for copy, option in (('meanrice', '-r'), ('meanhc', '-h')):
+                    plain = os.path.join(folder, 'f', 'mean%d.fits' % i)
+                    packed = os.path.join(folder, 'f', '%s%d.fits' % (copy, i))
+                    subprocess.run(['fpack', option, '-O', packed, plain], check=True)
+                    fits.PrimaryHDU(words(flat, scale)).writeto(os.path.join(folder, 'i', '%s%d.fits' % (copy, i)))
+    cflats = []
+    for i in range(NFLAT):
+        flat = np.stack([VIGNETTE[c] + rng.normal(0, 0.003, (H, W)) for c in range(3)])
+        cflats.append(flat / flat.mean())
+    for i, flat in enumerate(cflats):
+        put('cmean%d.fits' % i, flat, 30000 / cflats[0].max())
 else:
     sys.exit('unknown case ' + case)
