@@ -69,7 +69,7 @@ const ListLights &JudgeListLights(ImageList &list, const DecodeSettings *setting
     const int64_t deep = std::count_if(v.begin(), v.end(), [](uint16_t w) { return w >= kLightDeep; });
     const bool values = LightsOfValues(n, high, deep);
     l.choseByReach = values != ManyHigh(high, n);
-    l.factor = values ? 1.0 : UnitFactor(kUnitTop, false);
+    l.factor = values ? 1.0 : double{kUnitTop};
     if (!values) {
       it.floatFactor = l.factor;
       if (!Load(it, e->name.c_str(), e->frame))
