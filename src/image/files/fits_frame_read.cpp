@@ -43,13 +43,20 @@ struct FitsReader::FrameRead {
   // (`judged`): data of 0..1 (`unit`) are read at a fixed scale, others as their values. Values of
   // 0..1 data beyond that scale's white are clipped (`unitClipped`), negative ones become 0.
   bool judged = false, unit = false, unitClipped = false;
-  // A compressed grey frame's kind is guessed from the first piece it is read in and checked by
-  // its samples as they are read (`guessed`): samples of 2 or more (`high`) where it was read as
+  // Floats are judged while they are read (`judge`, FitsReader::ValueJudge). A compressed grey
+  // frame of integers has its kind guessed from the first piece it is read in and checked by its
+  // samples as they are read (`guessed`): samples of 2 or more (`high`) where it was read as
   // values, samples at the top (`atTop`) where it was read as 0..1 data. Each tile is then decoded
   // once, unless the guess was wrong. `known`: the kind, set for a read again.
   bool guessed = false;
   std::optional<bool> known;
   int64_t high = 0, atTop = 0;
+  std::optional<ValueJudge> judge;
+  // The kind the judge read as, once it has taken a piece.
+  void FollowJudge() {
+    if (judge && judge->unit)
+      unit = *judge->unit;
+  }
   // Tiles of whole columns read a strip of `strip` columns at a time.
   bool byColumns = false;
   int32_t strip = 0;
@@ -65,13 +72,28 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   std::optional<FrameRead> f(std::in_place);
   if (!StartFrame(n, want16, it, *f))
     return false;
-  bool read = ReadFrameLayers(it, *f);
+  const auto readLayers = [&] {
+    judge_ = f->judge ? &*f->judge : nullptr;
+    const bool done = ReadFrameLayers(it, *f);
+    judge_ = nullptr;
+    f->FollowJudge();
+    return done;
+  };
+  bool read = readLayers();
   // Read again from the start for as long as a reason remains, in any order: a tile this does not
-  // decode (the library reads the frame), or a kind guessed that the samples read refute.
+  // decode (the library reads the frame), or a kind guessed that the values or samples read
+  // refute.
   for (int again = 0; again < 4; ++again) {
     std::optional<bool> known = f->known;
     if (!read && f->leftToLibrary && LeaveOwnTiles()) {
       // the kind as it was found
+    } else if (f->judge && (read || f->judge->refuted)) {
+      // Every value taken, or as many as ruled the kind read as out: they tell the kind.
+      const bool unit = f->judge->Unit();
+      if (read && unit == f->unit)
+        break;
+      known = unit;
+      it.ReleaseSource();
     } else if (read && f->guessed) {
       // Read as values, samples of 2 or more tell the values that are; read as 0..1 data, samples
       // at the top bound them, and only where too many are there the values are counted.
@@ -95,13 +117,18 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     f->known = known;
     if (!StartFrame(n, want16, it, *f))
       return false;
-    read = ReadFrameLayers(it, *f);
+    read = readLayers();
   }
   if (!read) {
     if (!it.HasMessage())
       it.SetError(kFitsReadError);
     status = status ? status : -1;
     return FailRead(it);
+  }
+  if (f->judge && f->unit) { // read as 0..1 data from the first piece on
+    f->scaleSet = true;
+    f->S = f->judge->unitScale;
+    f->T = f->judge->unitZero;
   }
   FinishFrame(it, *f);
   tiles.Forget();
@@ -145,11 +172,33 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
   const double fileZero = FitsKeyValue(file, "BZERO", 0.0);
   f.judged = !f.signedSamples &&
              (f.floating || (std::isfinite(fileScale) && fileScale != std::floor(fileScale)));
-  if (f.judged) {
+  const int32_t judgedLayers = f.p == 2 ? 1 : std::min(f.p, 3);
+  // The scale that reads the frame's values at factor F (1 for values, UnitFactor for data of
+  // 0..1), false where the file's own applies; gain and offset are the decoding's for a grey frame.
+  const auto scaleFor = [&](double F, double &S, double &T) {
+    if (f.p != 1) {
+      S = f.G * F * fileScale;
+      T = f.G * (F * fileZero - f.O);
+      return true;
+    }
+    S = F * fileScale;
+    T = F * fileZero;
+    return F != 1.0;
+  };
+  const double unitFactor = UnitFactor(kUnitTop, it.flatFrame != 0);
+  if (f.judged && !f.known && f.floating &&
+      UnitRangeCount(f.count * judgedLayers, fileScale, fileZero).Judged()) {
+    // Read as values until the first piece tells otherwise; the scales of both kinds at hand.
+    ValueJudge &j =
+        f.judge.emplace(UnitRangeCount(f.count * judgedLayers, fileScale, fileZero), judgedLayers);
+    scaleFor(unitFactor, j.unitScale, j.unitZero);
+    scaleFor(1.0, j.valueScale, j.valueZero);
+  } else if (f.judged) {
     int st = 0;
     f.guessed = !f.known && f.p == 1 && Fits().isCompressedImage(file, &st);
-    const int unit =
-        f.known ? (*f.known ? 1 : 0) : HoldsUnitData(f.p == 2 ? 1 : std::min(f.p, 3), f.guessed);
+    const int unit = f.known    ? (*f.known ? 1 : 0)
+                     : f.floating ? 0 // a scale that makes no values
+                                  : HoldsUnitData(judgedLayers, f.guessed);
     if (unit < 0) {
       it.SetError(kFitsReadError);
       status = status ? status : DATA_DECOMPRESSION_ERR;
@@ -167,16 +216,7 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
       Z = z;
   }
   if (f.judged) {
-    const double F = f.unit ? UnitFactor(kUnitTop, it.flatFrame != 0) : 1.0;
-    if (f.p != 1) {
-      f.S = f.G * F * fileScale;
-      f.T = f.G * (F * fileZero - f.O);
-      f.scaleSet = true;
-    } else if (f.unit) { // gain and offset are the decoding's
-      f.S = F * fileScale;
-      f.T = F * fileZero;
-      f.scaleSet = true;
-    }
+    f.scaleSet = scaleFor(f.unit ? unitFactor : 1.0, f.S, f.T);
   } else if (bitpix > 16 || f.floating) {
     const double R = f.floating ? 1.0 : std::ldexp(1.0, bitpix) - 1.0;
     // The target holds 16-bit words whenever such data are read, so the range is 16 bits.
@@ -289,6 +329,7 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
           return false;
         }
         overflow = overflow || over;
+        f.FollowJudge();
         f.unitClipped = f.unitClipped ||
                         (f.unit && AnyClippedHigh(samples.data(), static_cast<int64_t>(n) * f.h));
         putSamples(i, samples.data(), static_cast<int64_t>(n) * f.h, x0, n);
@@ -300,6 +341,7 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
                                           f.count, bytes.data(), overflow);
       if (!read)
         return false;
+      f.FollowJudge();
       f.unitClipped =
           f.unitClipped || (f.unit && f.sixteen && AnyClippedHigh(samples.data(), f.count));
     }
@@ -328,6 +370,7 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
   const int32_t w = f.w, h = f.h;
   // Samples of signed reads are tracked for the offset that lifts them.
   const auto samplesRead = [&](const uint16_t *s, int64_t n, bool overflow) {
+    f.FollowJudge();
     if ((f.unit ? AnyClippedHigh(s, n) : overflow) && !(f.options & DsRawNoOverflowReport))
       f.overflowed = true;
     if (f.guessed && f.unit)

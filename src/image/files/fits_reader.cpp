@@ -48,9 +48,12 @@ template <> struct SampleType<float> { static constexpr int kCode = TFLOAT; };
 template <> struct SampleType<double> { static constexpr int kCode = TDOUBLE; };
 
 // Reads n values from element `first` with the scale set, undefined ones as NaN: a null value
-// of 0 would make the library take quantised tiles' undefined pixels for numbers.
-template <class V> bool ReadValues(fitsfile *f, LONGLONG first, LONGLONG n, V *out, int &st) {
-  V undefined = std::numeric_limits<V>::quiet_NaN();
+// of 0 would make the library take quantised tiles' undefined pixels for numbers. `asStored`
+// takes every value as it stands (a plain frame's, infinities too, which the library would take
+// for undefined), as its read of samples takes them.
+template <class V>
+bool ReadValues(fitsfile *f, LONGLONG first, LONGLONG n, V *out, int &st, bool asStored = false) {
+  V undefined = asStored ? V{0} : std::numeric_limits<V>::quiet_NaN();
   int anyNull = 0;
   return !Fits().readImg(f, SampleType<V>::kCode, first, n, &undefined, out, &anyNull, &st);
 }
@@ -386,7 +389,8 @@ template <class V> bool FitsReader::ReadValueRun(LONGLONG first, LONGLONG n, V *
       return false;
     }
   }
-  return ReadValues(file, first, n, out, st);
+  int cst = 0;
+  return ReadValues(file, first, n, out, st, !Fits().isCompressedImage(file, &cst));
 }
 
 template <class V, class F>
@@ -401,10 +405,13 @@ bool FitsReader::ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG e
   const LONGLONG tileColumns =
       compressed && fh.zndim >= 1 ? std::clamp<LONGLONG>(fh.tilesize[0], 1, w) : w;
   // Tiles decoded here are decoded once whatever the runs; the library's are kept a row of
-  // tiles at a time.
+  // tiles at a time. The library decodes a tile whole for a read of any part of it: tiles as wide
+  // as the image are read a row of tiles at a time, however large (one tile of the whole frame
+  // as the library's own read of the frame takes it).
   const LONGLONG runRows =
-      OwnTiles()
-          ? std::max<LONGLONG>(1, kOwnTileRunPixels / w)
+      OwnTiles() ? std::max<LONGLONG>(1, kOwnTileRunPixels / w)
+      : compressed && tileColumns >= w
+          ? tileRows * std::max<LONGLONG>(1, kValueRunPixels / (w * tileRows))
           : std::min(tileRows * std::max<LONGLONG>(1, kValueRunPixels / (w * tileRows)),
                      std::max<LONGLONG>(1, valueRunBytes / (w * static_cast<LONGLONG>(sizeof(V)))));
   LargeVector<V> values;
@@ -549,9 +556,15 @@ TileRead FitsReader::ReadColumns16(int32_t frameLayer, int32_t c0, int32_t c1, b
         for (int64_t k = 0; k < columns; ++k)
           values[k * height + y] = rows[y * columns + k];
     }
-    overflow = signedSamples
-                   ? ValuesToSamples(values, n, scale, zero, reinterpret_cast<int16_t *>(out))
-                   : ValuesToSamples(values, n, scale, zero, out);
+    double s = scale, z = zero;
+    if (judge_) {
+      if (!judge_->Take(values, n, frameLayer))
+        return TileRead::Damaged;
+      s = judge_->Scale();
+      z = judge_->Zero();
+    }
+    overflow = signedSamples ? ValuesToSamples(values, n, s, z, reinterpret_cast<int16_t *>(out))
+                             : ValuesToSamples(values, n, s, z, out);
     return TileRead::Done;
   });
   st = 0;
@@ -608,21 +621,6 @@ int FitsReader::HoldsUnitData(int32_t layers, bool guess) {
   const LONGLONG first = static_cast<LONGLONG>(frameInHdu) * layersPerFrame;
   const std::optional<bool> read = WithValueType(bitpix, [&](auto type) -> std::optional<bool> {
     using V = decltype(type);
-    if (guess && LibraryReadsColumns()) {
-      // The first tile column: a strip of the library's would leave its tiles' memory behind.
-      const int32_t c1 =
-          static_cast<int32_t>(std::clamp<long>(file->Fptr->tilesize[0], 1, std::max(width, 1)));
-      LargeVector<V> values;
-      try {
-        values.resize(static_cast<size_t>(c1) * static_cast<size_t>(height));
-      } catch (...) {
-        return false;
-      }
-      if (!ReadLibraryColumns(first, 0, c1, values.data(), st))
-        return false;
-      count.Take(values.data(), values.size());
-      return true;
-    }
     if (OwnTiles() && tiles.WholeColumns()) {
       // Strips of whole columns, as the frame is read: by rows the whole layer would be decoded
       // and kept at once.
@@ -691,8 +689,10 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
   // The library reads a tile-compressed image tile by tile and stops at the first tile holding a
   // value the type cannot take, the rest left unread; a plain file's read clips such a value and
   // goes on. Compressed float data, and integer data whose read stopped so, are therefore read
-  // as doubles and clipped here as the plain read clips them, whatever tile a pixel is in.
-  if (!compressed || bitpix > 0) {
+  // as doubles and clipped here as the plain read clips them, whatever tile a pixel is in. Floats
+  // being judged are read so as well: the rule takes their values.
+  ValueJudge *const judge = bitpix < 0 ? judge_ : nullptr;
+  if ((!compressed && !judge) || bitpix > 0) {
     T zero = 0;
     int anyNull = 0;
     // The library reads the stored values into `out` and converts them there; where its header
@@ -718,6 +718,7 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
   const LONGLONG w = width, size = w * height;
   const LONGLONG layer = (first - 1) / size, firstRow = (first - 1) % size / w;
   const LONGLONG endRow = firstRow + n / w;
+  const int64_t frameLayer = layer - static_cast<LONGLONG>(frameInHdu) * layersPerFrame;
   if (Fits().setBscale(file, 1.0, 0.0, &status))
     return false;
   // Integer data read as a plain file is: undefined values as stored (BLANK), not as 0.
@@ -736,21 +737,36 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
               v = v != v ? static_cast<V>(blank) : v;
             values = stored.data();
           }
+          double s = scale, z = zero;
+          if (judge) {
+            if (!judge->Take(values, static_cast<size_t>(rows * columns), frameLayer))
+              return false;
+            s = judge->Scale();
+            z = judge->Zero();
+          }
           T *at = out + (row - firstRow) * w + column;
           if (columns == w) {
-            overflow =
-                ValuesToSamples(values, static_cast<size_t>(rows * w), scale, zero, at) || overflow;
+            overflow = ValuesToSamples(values, static_cast<size_t>(rows * w), s, z, at) || overflow;
             return true;
           }
           for (LONGLONG r = 0; r < rows; ++r, at += w, values += columns)
-            overflow =
-                ValuesToSamples(values, static_cast<size_t>(columns), scale, zero, at) || overflow;
+            overflow = ValuesToSamples(values, static_cast<size_t>(columns), s, z, at) || overflow;
           return true;
         });
   });
   st = 0;
   Fits().setBscale(file, scale, zero, &st);
-  return status == 0;
+  return status == 0 && !(judge && judge->refuted);
+}
+
+template <class V> bool FitsReader::ValueJudge::Take(const V *values, size_t n, int64_t layer) {
+  if (layer < 0 || layer >= layers)
+    return !refuted;
+  count.Take(values, n);
+  if (!unit)
+    unit = !count.ValuesAmongTaken();
+  refuted = refuted || (*unit && count.Values());
+  return !refuted;
 }
 
 // The bytes of 8-bit colour frames are read by the frame's steps.

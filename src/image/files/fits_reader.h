@@ -128,8 +128,9 @@ private:
   int32_t SampleChunkRows();
   // Whether the compressed data of the selected frame decode completely.
   bool FrameDataComplete();
-  // Whether the selected frame holds data of 0..1 (UnitRangeCount), its values as the file's
-  // scale makes them, over `layers` layers from the frame's first: 1 yes, 0 no (values, or a scale
+  // Whether the selected frame of integers holds data of 0..1 (UnitRangeCount), its values as
+  // the file's scale makes them, over `layers` layers from the frame's first (floats are judged as
+  // they are read, ValueJudge): 1 yes, 0 no (values, or a scale
   // that makes none), -1 when a read failed. Leaves the library's scale at 1 and 0. A `guess`
   // looks at the first piece the frame is read in only (a strip of columns, a run of rows).
   int HoldsUnitData(int32_t layers, bool guess = false);
@@ -151,6 +152,29 @@ private:
   int32_t ColumnStrip() const;
   // What ReadFrame decides and meets along its steps.
   struct FrameRead;
+  // A frame of floats judged by the rule for float values while it is read, so that each tile is
+  // decoded once: the kind it is read as is taken from the first piece read, every value of the
+  // layers judged is counted as it goes by (the file's scale applied), and each piece is made
+  // samples by the scale of that kind. The values taken can rule the kind out part-way (too many
+  // values of 2 or more for 0..1 data), or the whole count can give the other kind: the frame is
+  // then read again as the kind they tell.
+  struct ValueJudge {
+    ValueJudge(const UnitRangeCount &c, int32_t l) : count(c), layers(l) {}
+    UnitRangeCount count;
+    int32_t layers; // the frame's layers from its first that the rule looks at
+    double unitScale = 1, unitZero = 0, valueScale = 1, valueZero = 0;
+    std::optional<bool> unit; // the kind read as: set by the first piece
+    bool refuted = false;     // the values taken rule out the kind read as
+    // Takes the values of a piece of the frame's layer `layer`; false once the kind read as is
+    // ruled out.
+    template <class V> bool Take(const V *values, size_t n, int64_t layer);
+    double Scale() const { return unit.value_or(false) ? unitScale : valueScale; }
+    double Zero() const { return unit.value_or(false) ? unitZero : valueZero; }
+    // With every value taken: whether the frame holds data of 0..1.
+    bool Unit() const { return !refuted && count.Unit(); }
+  };
+  // The judge of the frame being read (ReadSamples and ReadColumns16 take its values).
+  ValueJudge *judge_ = nullptr;
   // Header, checks, the rule for float values and the scale set; false when the frame cannot be
   // read (the context told why).
   bool StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead &f);
