@@ -401,10 +401,13 @@ bool FitsReader::ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG e
   const LONGLONG tileColumns =
       compressed && fh.zndim >= 1 ? std::clamp<LONGLONG>(fh.tilesize[0], 1, w) : w;
   // Tiles decoded here are decoded once whatever the runs; the library's are kept a row of
-  // tiles at a time.
+  // tiles at a time. The library decodes a tile whole for a read of any part of it: tiles as wide
+  // as the image are read a row of tiles at a time, however large (one tile of the whole frame
+  // as the library's own read of the frame takes it).
   const LONGLONG runRows =
-      OwnTiles()
-          ? std::max<LONGLONG>(1, kOwnTileRunPixels / w)
+      OwnTiles() ? std::max<LONGLONG>(1, kOwnTileRunPixels / w)
+      : compressed && tileColumns >= w
+          ? tileRows * std::max<LONGLONG>(1, kValueRunPixels / (w * tileRows))
           : std::min(tileRows * std::max<LONGLONG>(1, kValueRunPixels / (w * tileRows)),
                      std::max<LONGLONG>(1, valueRunBytes / (w * static_cast<LONGLONG>(sizeof(V)))));
   LargeVector<V> values;

@@ -87,6 +87,8 @@ public:
   bool Take(fitsfile *file, FitsFileBytes &bytes);
   void Drop();
   bool Active() const { return file_ != nullptr; }
+  // Tiles decoded into values so far, by every FitsTiles (tests and benchmarks count them).
+  static inline uint64_t tilesDecoded = 0;
   // Frees the decoded rows of tiles; a later read decodes what it needs again.
   void Forget();
 
