@@ -15,7 +15,7 @@ namespace {
 
 // The figures are those applied: the factor of the float values and the value that became white.
 const char *const kFloatOverflowAt =
-    "Überlauf beim Lesen von Float-Daten aus der FITS-Datei: Werte über %.6g wurden bei der "
+    "Überlauf beim Lesen von Float-Daten aus der FITS-Datei: Werte über %.4g wurden bei der "
     "Skalierung mit Faktor %.6g auf Weiß (65535) begrenzt!";
 const char *const kFloatOverflow =
     "Überlauf beim Lesen von Float-Daten aus der FITS-Datei!\n\nBitte RAW Gain ggf. manuell "
@@ -78,7 +78,7 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
     } else if (read && f->guessed) {
       // Read as values, samples of 2 or more tell the values that are; read as 0..1 data, samples
       // at the top bound them, and only where too many are there the values are counted.
-      const int unit = !f->unit                         ? (ManyHigh(f->high, f->count) ? 0 : 1)
+      const int unit = !f->unit                        ? (ManyHigh(f->high, f->count) ? 0 : 1)
                        : !ManyHigh(f->atTop, f->count) ? 1
                                                        : HoldsUnitData(1);
       if (unit < 0) {
@@ -313,8 +313,7 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
           f.unitClipped || (f.judged && f.sixteen && AnyClippedHigh(samples.data(), f.count));
     }
     // Of float values only those above white are told: negatives of calibration become 0 unsaid.
-    if ((f.judged && f.sixteen ? f.unitClipped : overflow) &&
-        !(f.options & DsRawNoOverflowReport))
+    if ((f.judged && f.sixteen ? f.unitClipped : overflow) && !(f.options & DsRawNoOverflowReport))
       f.overflowed = true;
     if (f.sixteen && !byColumns) {
       putSamples(i, samples.data(), f.count, 0, 0);

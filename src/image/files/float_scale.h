@@ -1,10 +1,10 @@
 #pragma once
 // How floating-point values (and integers that a fractional scale makes fractional) become 16-bit
 // samples. A frame holds data of 0..1 when fewer than one in kUnitShare of its values are
-// kUnitBelow or more (ManyHigh): it is read at a fixed scale, 1 becoming the format's white (a flat's 1 half
-// of it, which leaves room above 1). Any other frame is read as its values (darks and lights in
-// ADU). The scale is one for all frames of a kind, so that the frames a stack combines, and a
-// master beside its lights, are read alike; no handful of pixels decides, and no value near a
+// kUnitBelow or more (ManyHigh): it is read at a fixed scale, 1 becoming the format's white (a
+// flat's 1 half of it, which leaves room above 1). Any other frame is read as its values (darks and
+// lights in ADU). The scale is one for all frames of a kind, so that the frames a stack combines,
+// and a master beside its lights, are read alike; no handful of pixels decides, and no value near a
 // threshold: only where nearly all values lie.
 
 #include <cmath>

@@ -65,8 +65,10 @@ const ListLights &JudgeListLights(ImageList &list, const DecodeSettings *setting
   if (Load(it, e->name.c_str(), e->frame) && it.floatFactorTaken != 0 && it.GetArray()) {
     std::vector<uint16_t> v = GreenWords(*it.GetArray());
     const auto n = static_cast<int64_t>(v.size());
-    const int64_t high = std::count_if(v.begin(), v.end(), [](uint16_t w) { return w >= kUnitBelow; });
-    const int64_t deep = std::count_if(v.begin(), v.end(), [](uint16_t w) { return w >= kLightDeep; });
+    const int64_t high =
+        std::count_if(v.begin(), v.end(), [](uint16_t w) { return w >= kUnitBelow; });
+    const int64_t deep =
+        std::count_if(v.begin(), v.end(), [](uint16_t w) { return w >= kLightDeep; });
     const bool values = LightsOfValues(n, high, deep);
     l.choseByReach = values != ManyHigh(high, n);
     l.factor = values ? 1.0 : UnitFactor(kUnitTop, false);
