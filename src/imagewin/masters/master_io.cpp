@@ -535,7 +535,7 @@ void BitmapView::ToggleKeepInEditFile(int kind) {
 }
 
 double BitmapView::LightsLevel() {
-  return list_.Size() > 0 ? JudgeListLights(list_, settingsInUse_).level : -1;
+  return list_.Size() > 0 ? JudgeListLights(list_, settingsInUse_, true).level : -1;
 }
 
 void BitmapView::SettleFloatMasters() {
