@@ -3,18 +3,18 @@
 // float road is set beside its twin in 16-bit words (tests/stack/road/float_darks.py writes both
 // with astropy; fpack makes the compressed copies).
 
+#include "align/autoalign/res/auto_match_resources.h"
 #include "image/calib/calib_master.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
 #include "image/pixels/drgb16.h"
+#include "image/raw/raw_reader_install.h"
 #include "imagewin/mastercalc/res/master_dialog_resources.h"
 #include "imagewin/view/image_window_fixture.h"
 #include "stack/imagelist/image_list_entry.h"
 #include "stack/imagelist/list_float_scale.h"
 #include "stack/mastercalc/master_options.h"
 #include "stack/options/res/stack_options_resources.h"
-#include "align/autoalign/res/auto_match_resources.h"
-#include "image/raw/raw_reader_install.h"
 #include "support/dialog_answer.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +39,8 @@ constexpr int kLightCount = 15;
 constexpr int kJobWaitMs = 600000;
 
 bool Writers(std::string &missing) {
-  if (std::system((std::string(kPy) + " -c 'import numpy, astropy.io.fits' >/dev/null 2>&1")
-                      .c_str()) == 0)
+  if (std::system(
+          (std::string(kPy) + " -c 'import numpy, astropy.io.fits' >/dev/null 2>&1").c_str()) == 0)
     return true;
   missing = "python3 with numpy and astropy is missing: the frames need them";
   return false;
@@ -221,7 +221,7 @@ TEST_F(FloatDarkRoadTest, FloatDarksInAduAndOfZeroToOneLieUnderTheirLights) {
       // Before any light: read by its own values, said, and read again beside the lights.
       prompts.AnswerMessageBox(IDOK, "noch kein Lichtbild");
       ASSERT_TRUE(v->LoadMasterWithTemperature(MasterDark, (dir + "/mdark.fits").c_str()));
-      EXPECT_TRUE(v->Master(MasterDark).Has(CalibMaster::FloatUnsettled));
+      EXPECT_TRUE(v->Master(MasterDark).Has(CalibMaster::FloatEarly));
     }
     ASSERT_EQ(Listed(prompts, dir, Lights(), v), v);
     ASSERT_EQ(v->List()->Size(), kLightCount);
@@ -229,15 +229,14 @@ TEST_F(FloatDarkRoadTest, FloatDarksInAduAndOfZeroToOneLieUnderTheirLights) {
     for (int m = 0; m < kMasters; ++m) {
       SCOPED_TRACE(masters[m]);
       if (k == 2) {
-        ASSERT_TRUE(v->LoadMasterWithTemperature(
-            MasterDark, (dir + "/w" + masters[m]).c_str()));
+        ASSERT_TRUE(v->LoadMasterWithTemperature(MasterDark, (dir + "/w" + masters[m]).c_str()));
       } else if (k == 1 || m > 0) {
         if (m < 3)
           prompts.AnswerMessageBox(IDOK, "als Werte (ADU) gelesen");
         ASSERT_TRUE(v->LoadMasterWithTemperature(MasterDark, (dir + "/" + masters[m]).c_str()));
       }
       stacks[k][m] = Stack(*v);
-      EXPECT_FALSE(v->Master(MasterDark).Has(CalibMaster::FloatUnsettled));
+      EXPECT_FALSE(v->Master(MasterDark).Has(CalibMaster::FloatEarly));
       StackedAll(stacks[k][m]);
     }
     std::vector<std::string> frames;

@@ -31,7 +31,7 @@ struct CalibMaster {
     RowsTopDown = 0x100,  // its frames or file stored the top row first
     Pending = 0x10000,    // only the file name is known
     Reloading = 0x20000,  // reloading from the stored file while an image-edit file is restored
-    FloatUnsettled = 0x40000, // dark, bias: float values read before any light was known
+    FloatEarly = 0x40000, // dark, bias: float values read before any light was known
   };
   static constexpr int kPatternShift = 6;
 

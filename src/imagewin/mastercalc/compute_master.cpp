@@ -279,8 +279,10 @@ bool BitmapView::SumMasterFrames(MasterRun &run) {
                              ? UnderLightsNote(UnderLights::ValuesToFit)
                              : nullptr;
       note && result == IDOK)
-    MsgBoxEx(this, 0, (std::string("Die Bilder des Master-") +
-                       (run.IsHot() ? "Hotpixel" : "Dark") + "s: " + note).c_str(),
-             "Gleitkommawerte gelesen:", MB_OK | MB_ICONINFORMATION);
+    MsgBoxEx(
+        this, 0,
+        (std::string("Die Bilder des Master-") + (run.IsHot() ? "Hotpixel" : "Dark") + "s: " + note)
+            .c_str(),
+        "Gleitkommawerte gelesen:", MB_OK | MB_ICONINFORMATION);
   return result == IDOK && wi.frames > 0;
 }

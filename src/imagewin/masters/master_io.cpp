@@ -201,7 +201,8 @@ bool BitmapView::LoadMasterFile(int kind, const char *fileName, bool) {
     if (it.HasMessage())
       warning = it.error.text;
     if (const char *note = UnderLightsNote(how); note && !m.Has(CalibMaster::Reloading))
-      warning += (warning.empty() ? "" : "\n\n") + std::string(MasterText(kind, "Master-%s: ").text) + note;
+      warning += (warning.empty() ? "" : "\n\n") +
+                 std::string(MasterText(kind, "Master-%s: ").text) + note;
     rawFile = it.mosaicCode >= 0 && it.mosaicCode < 0x100;
     topDown = (it.format & ImgFmtRowsTopDown) != 0;
     pixels.CopyFrom(*read, 0);
@@ -216,7 +217,7 @@ bool BitmapView::LoadMasterFile(int kind, const char *fileName, bool) {
     m.fileName.Assign(fileName);
   m.Set(CalibMaster::Stored, true);
   m.Set(CalibMaster::RowsTopDown, topDown);
-  m.Set(CalibMaster::FloatUnsettled, how == UnderLights::OwnValues);
+  m.Set(CalibMaster::FloatEarly, how == UnderLights::OwnValues);
   m.floatFactor = factor;
   if (!warning.empty())
     FileMsgBox(this, name.c_str(), warning.c_str(), 1, 0);
@@ -534,13 +535,13 @@ void BitmapView::ToggleKeepInEditFile(int kind) {
 }
 
 double BitmapView::LightsLevel() {
-  return list_.Size() > 0 ? JudgeListLights(list_, settingsInUse_).level : -1;
+  return list_.Size() > 0 ? JudgeListLights(list_, settingsInUse_, true).level : -1;
 }
 
 void BitmapView::SettleFloatMasters() {
   for (int kind : {MasterDark, MasterBias}) {
     CalibMaster &m = Master(kind);
-    if (!m.Has(CalibMaster::FloatUnsettled) || !m.HasImage() || !m.Has(CalibMaster::Stored) ||
+    if (!m.Has(CalibMaster::FloatEarly) || !m.HasImage() || !m.Has(CalibMaster::Stored) ||
         !m.fileName.text || LightsLevel() < 0)
       continue;
     const std::string name = m.fileName.text;

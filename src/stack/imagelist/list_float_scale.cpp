@@ -1,6 +1,7 @@
 #include "stack/imagelist/list_float_scale.h"
 
 #include "base/array/arr_iter.h"
+#include "base/datafile/file_kind.h"
 #include "image/decode/load_context.h"
 #include "image/files/float_scale.h"
 #include "image/files/image_file_read.h"
@@ -46,27 +47,42 @@ double ImageWordQuantile(const Arry &image, double q) {
   return v[at];
 }
 
-const ListLights &JudgeListLights(ImageList &list, const DecodeSettings *settings) {
+const ListLights &JudgeListLights(ImageList &list, const DecodeSettings *settings, bool withLevel) {
   int i = list.DecodedMaster();
   const ImageListEntry *e = list.Entry(i >= 0 ? i : 0);
   if (!e) {
     list.lights = ListLights();
     return list.lights;
   }
-  if (list.lights.from == e->name && list.lights.frame == e->frame)
-    return list.lights;
-  ListLights l;
-  l.from = e->name;
-  l.frame = e->frame;
+  ListLights &l = list.lights;
+  const bool same = l.from == e->name && l.frame == e->frame;
+  if (same && (!withLevel || l.levelRead))
+    return l;
   ImageFileIter it(settings, &list);
   it.SetListOptions(list.fitsFlip, list.rawSizeCompat);
+  if (same) { // the level only, at the list's scale
+    it.floatFactor = l.factor;
+    if (Load(it, e->name.c_str(), e->frame) && it.GetArray())
+      l.level = ImageWordQuantile(*it.GetArray(), 0.5);
+    l.levelRead = true;
+    return l;
+  }
+  l = ListLights();
+  l.from = e->name;
+  l.frame = e->frame;
+  // Only FITS and TIFF files hold float values; the others are read when their level is asked.
+  const int kind = DetectImageFileKind(e->name.c_str(), nullptr);
+  if (kind != FK_FITS && kind != FK_TIFF && !(kind == FK_BINARY && IsFitsFileName(e->name.c_str())))
+    return withLevel ? JudgeListLights(list, settings, true) : l;
   // Read as values first: how far they reach tells lights in ADU from lights of 0..1 data.
   it.floatFactor = 1.0;
   if (Load(it, e->name.c_str(), e->frame) && it.floatFactorTaken != 0 && it.GetArray()) {
     std::vector<uint16_t> v = GreenWords(*it.GetArray());
     const auto n = static_cast<int64_t>(v.size());
-    const int64_t high = std::count_if(v.begin(), v.end(), [](uint16_t w) { return w >= kUnitBelow; });
-    const int64_t deep = std::count_if(v.begin(), v.end(), [](uint16_t w) { return w >= kLightDeep; });
+    const int64_t high =
+        std::count_if(v.begin(), v.end(), [](uint16_t w) { return w >= kUnitBelow; });
+    const int64_t deep =
+        std::count_if(v.begin(), v.end(), [](uint16_t w) { return w >= kLightDeep; });
     const bool values = LightsOfValues(n, high, deep);
     l.choseByReach = values != ManyHigh(high, n);
     l.factor = values ? 1.0 : double{kUnitTop};
@@ -78,8 +94,8 @@ const ListLights &JudgeListLights(ImageList &list, const DecodeSettings *setting
   }
   if (it.GetArray() && it.severity >= 0)
     l.level = ImageWordQuantile(*it.GetArray(), 0.5);
-  list.lights = std::move(l);
-  return list.lights;
+  l.levelRead = true;
+  return l;
 }
 
 bool LoadUnderLights(ImageFileIter &it, const char *name, int32_t frame, double lightLevel,

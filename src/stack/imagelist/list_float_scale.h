@@ -19,12 +19,15 @@ struct ListLights {
   int32_t frame = -1;
   std::optional<double> factor; // what float lights are multiplied by; unset: no float lights
   double level = -1;            // the median word of that light as read; -1: unknown
+  bool levelRead = false;       // the light was read for its level
   bool choseByReach = false;    // the rule of values alone would have read it otherwise
   bool told = false;            // the user was told the reading chosen
 };
 
-// The list's judgement, made again where its first light changed.
-const ListLights &JudgeListLights(ImageList &list, const DecodeSettings *settings);
+// The list's judgement, made again where its first light changed; `withLevel`: its level too,
+// which a light that cannot hold float values is read for only then.
+const ListLights &JudgeListLights(ImageList &list, const DecodeSettings *settings,
+                                  bool withLevel = false);
 
 // The German note of the reading chosen for the list's lights where the values alone would have
 // read its first light otherwise; null for none.

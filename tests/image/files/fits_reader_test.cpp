@@ -439,8 +439,9 @@ TEST(FitsReader, OverflowMessages) {
   reader.ReadFrame(0, true, f.it);
   EXPECT_EQ(f.it.severity, 2);
   // The figures are those applied.
-  EXPECT_NE(std::string(f.it.error.text).find("Werte über 1 wurden bei der Skalierung mit Faktor 65534"),
-            std::string::npos)
+  EXPECT_NE(
+      std::string(f.it.error.text).find("Werte über 1 wurden bei der Skalierung mit Faktor 65534"),
+      std::string::npos)
       << f.it.error.text;
   ASSERT_TRUE(f.it.array);
   EXPECT_EQ(PixelAt(*f.it.array, 0, 0).w[0], 32767);
