@@ -597,12 +597,13 @@ int32_t FitsReader::ColumnStrip() const {
       std::min<int64_t>(width, std::max<int64_t>(1, columns / tileColumns) * tileColumns));
 }
 
-double FitsReader::FloatFactorOf(int32_t layers, bool flat, bool guess) {
+double FitsReader::FloatFactorOf(int32_t layers, bool flat, bool guess, bool bulk) {
   // The file's own scale, applied here: the library scales the unquantised tiles of a quantised
   // image by 1 whatever scale is set.
   const double scale = FitsKeyValue(file, "BSCALE", 1.0), zero = FitsKeyValue(file, "BZERO", 0.0);
   const int64_t size = static_cast<int64_t>(width) * height;
-  UnitRangeCount count(size * layers, scale, zero);
+  bulk = bulk || flat || guess;
+  UnitRangeCount count(size * layers, scale, zero, bulk);
   int st = 0;
   if (!count.Judged())
     return 1.0;
@@ -654,10 +655,13 @@ double FitsReader::FloatFactorOf(int32_t layers, bool flat, bool guess) {
     }
     return std::optional<bool>();
   });
-  const auto verdict = [&] { return count.Factor(kUnitTop, flat, guess); };
+  const auto verdict = [&] {
+    return count.WithoutBulk() && count.Normalised() ? FloatFactorOf(layers, flat, guess, true)
+                                                     : count.Factor(kUnitTop, flat, guess);
+  };
   if (read)
     return !*read ? -1.0 : verdict();
-  count = UnitRangeCount(size * layers, scale, zero);
+  count = UnitRangeCount(size * layers, scale, zero, bulk);
   const bool rowsRead = WithValueType(bitpix, [&](auto type) {
     using V = decltype(type);
     for (LONGLONG layer = first; layer < first + layers && !settled(); ++layer)

@@ -132,8 +132,9 @@ private:
   // white kUnitTop), its values as the file's scale makes them, over `layers` layers from the
   // frame's first: 1 for values (or a scale that makes none), -1 when a read failed. Leaves the
   // library's scale at 1 and 0. A `guess` looks at the first piece the frame is read in only (a
-  // strip of columns, a run of rows).
-  double FloatFactorOf(int32_t layers, bool flat, bool guess = false);
+  // strip of columns, a run of rows). `bulk`: the values' median taken as well, which a flat, a
+  // guess and a normalised frame need (counted again for it where it was not).
+  double FloatFactorOf(int32_t layers, bool flat, bool guess = false, bool bulk = false);
   // Columns [c0, c1) of layer `layer` of the selected frame whole, column after column (each of
   // its stored rows in order), as 16-bit samples with the scale set; from tiles decoded here that
   // hold whole columns (FitsTiles::WholeColumns), or floats the library decodes where

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-UnitRangeCount::UnitRangeCount(int64_t total, double scale, double zero)
+UnitRangeCount::UnitRangeCount(int64_t total, double scale, double zero, bool bulk)
     : total_(total), scale_(scale), zero_(zero) {
   judged_ = std::isfinite(scale) && scale != 0 && std::isfinite(zero);
   if (judged_) {
@@ -12,7 +12,7 @@ UnitRangeCount::UnitRangeCount(int64_t total, double scale, double zero)
     oneThreshold_ = (1 - zero) / scale;
     above_ = scale > 0;
   }
-  if (judged_)
+  if (judged_ && bulk)
     bins_.assign(size_t{1} << 16, 0);
 }
 
@@ -53,7 +53,7 @@ template <class V> void UnitRangeCount::Take(const V *values, size_t n) {
 }
 
 double UnitRangeCount::Median() const {
-  if (counted_ == 0)
+  if (counted_ == 0 || bins_.empty())
     return NAN;
   const uint64_t half = static_cast<uint64_t>(counted_ + 1) / 2;
   uint64_t seen = 0;

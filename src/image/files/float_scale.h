@@ -50,12 +50,12 @@ inline double FlatDarkShare(double flatFactor, double top = kUnitTop) {
 }
 
 // Counts where the values of a frame lie, as the file's scale makes them (value x scale + zero):
-// how many at kUnitBelow or above, how many above 1, and a histogram that gives their median
-// within 1 %. Infinities count, NaN does not.
+// how many at kUnitBelow or above, how many above 1, and (`bulk`) a histogram that gives their
+// median within 1 %. Infinities count, NaN does not.
 class UnitRangeCount {
 public:
   // `total`: the values of the frame (all its layers read).
-  UnitRangeCount(int64_t total, double scale = 1, double zero = 0);
+  UnitRangeCount(int64_t total, double scale = 1, double zero = 0, bool bulk = true);
   template <class V> void Take(const V *values, size_t n);
   void TakeOne(double value);
   // Already one in kUnitShare high or more: a frame of values, whatever follows.
@@ -66,7 +66,11 @@ public:
   bool Judged() const { return judged_; }
   // Of the values taken so far, one in kUnitShare high or more: a guess from a part of a frame.
   bool ValuesAmongTaken() const { return ManyHigh(high_, taken_); }
-  // The median of the values taken (NaN where there were none).
+  // Data of 0..1 more than one in kNormalisedShare of which lies above 1: read as a flat.
+  bool Normalised() const { return judged_ && Unit() && aboveOne_ * kNormalisedShare > total_; }
+  // Whether the values were counted without the histogram that Factor needs for them.
+  bool WithoutBulk() const { return bins_.empty(); }
+  // The median of the values taken (NaN where there were none or without `bulk`).
   double Median() const;
   // The factor the values are read at, for samples whose white is `top` (the rule above).
   // `amongTaken`: judged by the values taken so far (a guess from a part of a frame).
