@@ -18,7 +18,7 @@ namespace {
 
 // The figures are those applied: the factor of the float values and the value that became white.
 const char *const kFloatOverflowAt =
-    "Überlauf beim Lesen von Float-Daten aus der FITS-Datei: Werte über %.6g wurden bei der "
+    "Überlauf beim Lesen von Float-Daten aus der FITS-Datei: Werte über %.4g wurden bei der "
     "Skalierung mit Faktor %.6g auf Weiß (65535) begrenzt!";
 const char *const kFloatOverflow =
     "Überlauf beim Lesen von Float-Daten aus der FITS-Datei!\n\nBitte RAW Gain ggf. manuell "

@@ -104,8 +104,8 @@ TEST(FloatScale, EachFrameReadsAtTheFactorOfItsKind) {
          std::fill(v.begin(), v.begin() + 200, 1.3f);
          return v;
        }(), kBulk, top},
-      {"exactly 1 in 100 at 2: data of 0..1", WithHigh(10000, 100), kBulk, top},
-      {"one more: values", WithHigh(10000, 101), kBulk, 1},
+      {"one fewer than 1 in 100 at 2: data of 0..1", WithHigh(10000, 99), kBulk, top},
+      {"exactly 1 in 100 at 2: values", WithHigh(10000, 100), kBulk, 1},
       {"nothing positive", std::vector<float>(500, -0.01f), top, top},
   };
   for (const Case &c : cases) {
