@@ -409,8 +409,7 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
           f.unitClipped || (f.judged && f.sixteen && AnyClippedHigh(samples.data(), f.count));
     }
     // Of float values only those above white are told: negatives of calibration become 0 unsaid.
-    if ((f.judged && f.sixteen ? f.unitClipped : overflow) &&
-        !(f.options & DsRawNoOverflowReport))
+    if ((f.judged && f.sixteen ? f.unitClipped : overflow) && !(f.options & DsRawNoOverflowReport))
       f.overflowed = true;
     if (f.sixteen && !byColumns) {
       putSamples(i, samples.data(), f.count, 0, 0);

@@ -492,10 +492,10 @@ TileRead FitsTiles::DecodeTile(int64_t down, int64_t tile, uint8_t *to, bool &ra
   if (r != TileRead::Done)
     return r;
   const TileRead decoded =
-      cell.raw                       ? LoadGzip(to, cell.pixels, cell.at, cell.length, true)
-      : compression_ == RICE_1       ? LoadRice(to, cell.pixels, cell.at, cell.length)
+      cell.raw                      ? LoadGzip(to, cell.pixels, cell.at, cell.length, true)
+      : compression_ == RICE_1      ? LoadRice(to, cell.pixels, cell.at, cell.length)
       : compression_ == HCOMPRESS_1 ? LoadHcompress(to, cell.pixels, cell.at, cell.length)
-                                     : LoadGzip(to, cell.pixels, cell.at, cell.length, false);
+                                    : LoadGzip(to, cell.pixels, cell.at, cell.length, false);
   if (to && decoded == TileRead::Done)
     ++tilesDecoded;
   return decoded;
