@@ -3,19 +3,13 @@
 // float road is set beside its twin in 16-bit words (tests/stack/road/float_darks.py writes both
 // with astropy; fpack makes the compressed copies).
 
-#include "align/autoalign/res/auto_match_resources.h"
 #include "image/calib/calib_master.h"
 #include "image/decode/load_context.h"
 #include "image/files/image_file_read.h"
-#include "image/pixels/drgb16.h"
-#include "image/raw/raw_reader_install.h"
 #include "imagewin/mastercalc/res/master_dialog_resources.h"
-#include "imagewin/view/image_window_fixture.h"
 #include "stack/imagelist/image_list_entry.h"
 #include "stack/imagelist/list_float_scale.h"
-#include "stack/mastercalc/master_options.h"
-#include "stack/options/res/stack_options_resources.h"
-#include "support/dialog_answer.h"
+#include "stack/road_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,167 +24,22 @@
 
 namespace float_dark_road {
 
-using namespace imagewintest;
-using namespace platform;
-using uitest::DialogStep;
+using namespace roadtest;
 
-constexpr const char *kPy = "/usr/bin/python3";
 constexpr int kLightCount = 15;
-constexpr int kJobWaitMs = 600000;
+// Frames of a camera's size (6 MP), fewer of them.
+constexpr int kCameraW = 3000, kCameraH = 2000, kCameraLights = 8;
 
-bool Writers(std::string &missing) {
-  if (std::system(
-          (std::string(kPy) + " -c 'import numpy, astropy.io.fits' >/dev/null 2>&1").c_str()) == 0)
-    return true;
-  missing = "python3 with numpy and astropy is missing: the frames need them";
-  return false;
+std::vector<std::string> Lights(const char *ext = "fits", int n = kLightCount) {
+  return Names("light", n, ext, true);
 }
 
-struct Folder {
-  std::filesystem::path dir;
-  Folder() {
-    std::string t = (std::filesystem::temp_directory_path() / "orv_fdark_XXXXXX").string();
-    dir = mkdtemp(t.data());
-  }
-  ~Folder() { std::filesystem::remove_all(dir); }
-  std::string Sub(const char *s) const { return (dir / s).string(); }
-};
-
-// The frames of a case of float_darks.py.
-bool Make(const Folder &f, const char *kind) {
-  const std::string run = std::string(kPy) + " '" + ORV_TEST_DATA_DIR +
-                          "/../stack/road/float_darks.py' '" + f.dir.string() + "' " + kind +
-                          " 2>&1";
-  if (std::system(run.c_str()) == 0)
-    return true;
-  ADD_FAILURE() << run;
-  return false;
+std::string CameraSize() {
+  return std::to_string(kCameraW) + " " + std::to_string(kCameraH) + " " +
+         std::to_string(kCameraLights);
 }
 
-std::vector<std::string> Lights(const char *ext = "fits") {
-  std::vector<std::string> names;
-  for (int i = 0; i < kLightCount; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "light%02d.%s", i, ext);
-    names.push_back(name);
-  }
-  return names;
-}
-
-FileDialogResult Chosen(const std::string &folder, const std::vector<std::string> &names) {
-  FileDialogResult r;
-  r.folder = folder;
-  r.names = names;
-  r.filterIndex = 1;
-  return r;
-}
-
-// The green words of an image.
-std::vector<double> Green(const Arry &a) {
-  Arr2DIter it;
-  std::vector<double> v;
-  if (!it.Init(const_cast<Arry *>(&a)))
-    return v;
-  for (int64_t y = 0; y < it.cursor[1].count; ++y)
-    for (int64_t x = 0; x < it.cursor[0].count; ++x)
-      v.push_back(dRGB16Word(it.Seek(x, y), 1));
-  return v;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty())
-    return 0;
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
-
-// The stack's sky (its median) and its stars' flux (all that lies above the sky), beside those of
-// its twin in words: within 1 %, or `absolute` words for a faint sky.
-void ExpectLikeTwin(const BitmapView *stack, const BitmapView *twin, double absolute) {
-  ASSERT_TRUE(stack && twin && stack->CurrentImageConst() && twin->CurrentImageConst());
-  const std::vector<double> a = Green(*stack->CurrentImageConst());
-  const std::vector<double> b = Green(*twin->CurrentImageConst());
-  ASSERT_EQ(a.size(), b.size());
-  const double skyA = Median(a), skyB = Median(b);
-  EXPECT_NEAR(skyA, skyB, std::max(absolute, 0.01 * skyB)) << "sky";
-  double fluxA = 0, fluxB = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    fluxA += std::max(0.0, a[i] - skyA);
-    fluxB += std::max(0.0, b[i] - skyB);
-  }
-  ASSERT_GT(fluxB, 0);
-  EXPECT_NEAR(fluxA / fluxB, 1.0, 0.01) << "star flux";
-}
-
-class FloatDarkRoadTest : public ImageWindowTest {
-protected:
-  void SetUp() override {
-    ImageWindowTest::SetUp();
-    FlatOptionRecord() = FlatMasterOptions{};
-    DarkOptionRecord() = DarkMasterOptions{};
-    RawComputationChoice() = -1;
-    InstallRawFileReader();
-  }
-
-  // A window with the lights of the folder listed (the first is the master), or v's list; `note`:
-  // a message box that comes with the listing.
-  BitmapView *Listed(uitest::Prompts &prompts, const std::string &folder,
-                     const std::vector<std::string> &names, BitmapView *v = nullptr,
-                     const char *note = nullptr) {
-    if (!v)
-      v = OpenEmpty();
-    if (!v)
-      return nullptr;
-    prompts.AnswerOpenFile(Chosen(folder, names));
-    if (note)
-      prompts.AnswerMessageBox(IDOK, note);
-    v->RunCommand(18125);
-    uitest::Pump();
-    return v;
-  }
-
-  static void Align(BitmapView &v) {
-    uitest::DialogAnswer answer({DialogStep{"Bilder automatisch ausrichten:", {}, {}, kAmOkId},
-                                 DialogStep{"Ausrichtungs-Ergebnis", {}, {}, IDOK}});
-    v.RunCommand(18250);
-    EXPECT_TRUE(uitest::PumpUntil([&] { return answer.answered == 2; }, kJobWaitMs));
-  }
-
-  // Ctrl+I with kappa 3 and sigma clipping: the result window, its job ended.
-  BitmapView *Stack(BitmapView &v) {
-    uitest::DialogAnswer answer(
-        {{"Bilder überlagern:", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId},
-         {"Sigma-Export und Interpolation", {}, {}, IDCANCEL}});
-    std::vector<BitmapView *> before = Views();
-    v.RunCommand(18252);
-    BitmapView *result = nullptr;
-    for (BitmapView *w : Views())
-      if (std::find(before.begin(), before.end(), w) == before.end())
-        result = w;
-    if (result) {
-      EXPECT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, kJobWaitMs));
-    }
-    return result;
-  }
-
-  std::vector<BitmapView *> Views() {
-    std::vector<BitmapView *> all;
-    for (Window *c : client->GetChildren())
-      if (auto *f = dynamic_cast<BitmapFrame *>(c); f && f->Exists() && f->View())
-        all.push_back(f->View());
-    return all;
-  }
-
-  static std::string History(const BitmapView &v) {
-    return v.History().text ? v.History().text : "";
-  }
-
-  static bool StackedAll(const BitmapView *v) {
-    const std::string h = v ? History(*v) : "";
-    EXPECT_NE(h.find(" : Stack(15)"), std::string::npos) << h;
-    return h.find(" : Stack(15)") != std::string::npos;
-  }
-};
+class FloatDarkRoadTest : public RoadFixture {};
 
 } // namespace float_dark_road
 
@@ -204,17 +53,17 @@ TEST_F(FloatDarkRoadTest, FloatDarksInAduAndOfZeroToOneLieUnderTheirLights) {
   // as the same master in words does. One master is loaded before any light and read again when
   // the lights come.
   std::string missing;
-  if (!Writers(missing))
+  if (!FloatRoadWriters(missing))
     GTEST_SKIP() << missing;
   uitest::Prompts prompts;
-  Folder f;
-  ASSERT_TRUE(Make(f, "darks"));
+  Scratch f;
+  ASSERT_TRUE(Write(f, "float_darks.py", "darks"));
   const char *masters[] = {"mdark.fits", "mclip.fits", "mhot.fits", "munit.fits"};
   constexpr int kMasters = 4;
   // [lights: words, floats, twin][master, then the one made of frames]
   BitmapView *stacks[3][kMasters + 1] = {};
   for (int k = 0; k < 3; ++k) {
-    const std::string dir = f.Sub(k == 1 ? "f" : "i");
+    const std::string dir = f.File(k == 1 ? "f" : "i");
     BitmapView *v = OpenEmpty();
     ASSERT_NE(v, nullptr);
     if (k == 0) {
@@ -223,9 +72,9 @@ TEST_F(FloatDarkRoadTest, FloatDarksInAduAndOfZeroToOneLieUnderTheirLights) {
       ASSERT_TRUE(v->LoadMasterWithTemperature(MasterDark, (dir + "/mdark.fits").c_str()));
       EXPECT_TRUE(v->Master(MasterDark).Has(CalibMaster::FloatEarly));
     }
-    ASSERT_EQ(Listed(prompts, dir, Lights(), v), v);
+    ASSERT_EQ(ListFrames(prompts, dir, Lights(), v), v);
     ASSERT_EQ(v->List()->Size(), kLightCount);
-    Align(*v);
+    AlignAll(*v);
     for (int m = 0; m < kMasters; ++m) {
       SCOPED_TRACE(masters[m]);
       if (k == 2) {
@@ -235,9 +84,9 @@ TEST_F(FloatDarkRoadTest, FloatDarksInAduAndOfZeroToOneLieUnderTheirLights) {
           prompts.AnswerMessageBox(IDOK, "als Werte (ADU) gelesen");
         ASSERT_TRUE(v->LoadMasterWithTemperature(MasterDark, (dir + "/" + masters[m]).c_str()));
       }
-      stacks[k][m] = Stack(*v);
+      stacks[k][m] = StackSigmaClipped(*v);
       EXPECT_FALSE(v->Master(MasterDark).Has(CalibMaster::FloatEarly));
-      StackedAll(stacks[k][m]);
+      StackedAll(stacks[k][m], kLightCount);
     }
     std::vector<std::string> frames;
     for (int i = 0; i < 20; ++i)
@@ -251,8 +100,8 @@ TEST_F(FloatDarkRoadTest, FloatDarksInAduAndOfZeroToOneLieUnderTheirLights) {
       v->RunCommand(18282);
     }
     EXPECT_EQ(v->Master(MasterDark).weight, 20);
-    stacks[k][kMasters] = Stack(*v);
-    StackedAll(stacks[k][kMasters]);
+    stacks[k][kMasters] = StackSigmaClipped(*v);
+    StackedAll(stacks[k][kMasters], kLightCount);
   }
   for (int k = 0; k < 2; ++k)
     for (int m = 0; m <= kMasters; ++m) {
@@ -268,12 +117,12 @@ TEST_F(FloatDarkRoadTest, FloatBiasInAduNearZeroIsReadAsItsValues) {
   // and 1), not as 0..1 data (13 000 words); a 0..1 master read beside the same lights is taken
   // at 0..1 (20 ADU).
   std::string missing;
-  if (!Writers(missing))
+  if (!FloatRoadWriters(missing))
     GTEST_SKIP() << missing;
   uitest::Prompts prompts;
-  Folder f;
-  ASSERT_TRUE(Make(f, "darks"));
-  BitmapView *v = Listed(prompts, f.Sub("i"), Lights());
+  Scratch f;
+  ASSERT_TRUE(Write(f, "float_darks.py", "darks"));
+  BitmapView *v = ListFrames(prompts, f.File("i"), Lights());
   ASSERT_NE(v, nullptr);
   const double level = v->LightsLevel();
   EXPECT_NEAR(level, 520, 10);
@@ -285,13 +134,13 @@ TEST_F(FloatDarkRoadTest, FloatBiasInAduNearZeroIsReadAsItsValues) {
     SCOPED_TRACE(c.file);
     ImageFileIter it(nullptr, nullptr);
     UnderLights how = UnderLights::NotFloat;
-    ASSERT_TRUE(LoadUnderLights(it, (f.Sub("i") + "/" + c.file).c_str(), 0, level, how));
+    ASSERT_TRUE(LoadUnderLights(it, (f.File("i") + "/" + c.file).c_str(), 0, level, how));
     ASSERT_NE(it.GetArray(), nullptr);
     EXPECT_NEAR(ImageWordQuantile(*it.GetArray(), 0.5), c.median, 1);
   }
   // Loaded as the bias beside the dark of the same lights (its scaling 0.5).
   prompts.AnswerMessageBox(IDOK, "als Werte (ADU) gelesen");
-  ASSERT_TRUE(v->LoadMasterFile(MasterBias, (f.Sub("i") + "/mbias.fits").c_str(), false));
+  ASSERT_TRUE(v->LoadMasterFile(MasterBias, (f.File("i") + "/mbias.fits").c_str(), false));
   EXPECT_NEAR(ImageWordQuantile(v->Master(MasterBias).image, 0.5), 0, 1);
   EXPECT_TRUE(prompts.Failures().empty());
 }
@@ -301,15 +150,15 @@ TEST_F(FloatDarkRoadTest, FaintAduLightsOnBothSidesOfTheLineAllStack) {
   // such a frame first: every frame stacks, as the same frames in words do, and so do fpack's
   // lossy copies of them.
   std::string missing;
-  if (!Writers(missing))
+  if (!FloatRoadWriters(missing))
     GTEST_SKIP() << missing;
-  const bool fpack = std::system("command -v fpack >/dev/null 2>&1") == 0;
+  const bool fpack = HasCommand("fpack");
   uitest::Prompts prompts;
-  Folder f;
-  ASSERT_TRUE(Make(f, "faint"));
+  Scratch f;
+  ASSERT_TRUE(Write(f, "float_darks.py", "faint"));
   std::vector<std::string> roads = {"f", "i"};
   if (fpack) {
-    const std::string run = "cd '" + f.Sub("f") + "' && fpack -q 4 light*.fits";
+    const std::string run = "cd '" + f.File("f") + "' && fpack -q 4 light*.fits";
     ASSERT_EQ(std::system(run.c_str()), 0);
     roads.push_back("fz");
   }
@@ -318,19 +167,19 @@ TEST_F(FloatDarkRoadTest, FaintAduLightsOnBothSidesOfTheLineAllStack) {
     SCOPED_TRACE(road);
     const bool packed = road == "fz";
     // The first light alone would read otherwise than its list: the reading is told.
-    BitmapView *v =
-        Listed(prompts, f.Sub(packed ? "f" : road.c_str()), Lights(packed ? "fits.fz" : "fits"),
-               nullptr, road != "i" ? "für die ganze Liste" : nullptr);
+    BitmapView *v = ListFrames(prompts, f.File(packed ? "f" : road.c_str()),
+                               Lights(packed ? "fits.fz" : "fits"), nullptr,
+                               road != "i" ? "für die ganze Liste" : nullptr);
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(v->List()->Size(), kLightCount);
     if (road != "i") {
       EXPECT_EQ(v->List()->lights.factor.value_or(0), 1.0);
     }
-    Align(*v);
+    AlignAll(*v);
     for (int i = 1; i < kLightCount; ++i)
       EXPECT_TRUE(v->List()->Entry(i)->flags & ImageListEntry::FlagIdentified) << "light " << i;
-    stacks.push_back(Stack(*v));
-    StackedAll(stacks.back());
+    stacks.push_back(StackSigmaClipped(*v));
+    StackedAll(stacks.back(), kLightCount);
   }
   ExpectLikeTwin(stacks[0], stacks[1], 1.5);
   if (stacks.size() > 2)
@@ -342,12 +191,12 @@ TEST_F(FloatDarkRoadTest, UnitLightsOnBothSidesOfTheLineReadAtTheListsScale) {
   // 0..1 lights with the vignetting divided out, 0.6-1.4 % of their values at 2 or more, the
   // first at 1.4 %: every light of the list reads as 0..1 data, as its twin in words.
   std::string missing;
-  if (!Writers(missing))
+  if (!FloatRoadWriters(missing))
     GTEST_SKIP() << missing;
   uitest::Prompts prompts;
-  Folder f;
-  ASSERT_TRUE(Make(f, "unit"));
-  BitmapView *v = Listed(prompts, f.Sub("f"), Lights(), nullptr, "für die ganze Liste");
+  Scratch f;
+  ASSERT_TRUE(Write(f, "float_darks.py", "unit"));
+  BitmapView *v = ListFrames(prompts, f.File("f"), Lights(), nullptr, "für die ganze Liste");
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->List()->Size(), kLightCount);
   EXPECT_EQ(v->List()->lights.factor.value_or(0), 65534.0);
@@ -355,9 +204,9 @@ TEST_F(FloatDarkRoadTest, UnitLightsOnBothSidesOfTheLineReadAtTheListsScale) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(v->LoadListEntry(i, 0, 0));
     ImageFileIter twin(nullptr, nullptr);
-    ASSERT_TRUE(LoadImageFile(twin, (f.Sub("i") + "/" + Lights()[i]).c_str(), 0, true, 1));
+    ASSERT_TRUE(LoadImageFile(twin, (f.File("i") + "/" + Lights()[i]).c_str(), 0, true, 1));
     ASSERT_TRUE(v->CurrentImageConst() && twin.GetArray());
-    const std::vector<double> a = Green(*v->CurrentImageConst()), b = Green(*twin.GetArray());
+    const std::vector<double> a = Layer(*v->CurrentImageConst()), b = Layer(*twin.GetArray());
     ASSERT_EQ(a.size(), b.size());
     size_t off = 0;
     for (size_t k = 0; k < a.size(); ++k)
@@ -365,4 +214,73 @@ TEST_F(FloatDarkRoadTest, UnitLightsOnBothSidesOfTheLineReadAtTheListsScale) {
     EXPECT_EQ(off, 0u);
   }
   EXPECT_TRUE(prompts.Failures().empty());
+}
+
+TEST_F(FloatDarkRoadTest, FloatBiasNearZeroTakesItsShareOfTheScaledDarkAsItsWords) {
+  // 16-bit lights of a camera's size, a master dark of 20.3 ADU scaled by 0.5 ("Skalierung") and
+  // a float master bias of 0.2 +- 0.4 ADU, which takes the other half: read as its values it
+  // stacks as its words do. Read as 0..1 data it lay at 13 000 words and the sky went black.
+  std::string missing;
+  if (!FloatRoadWriters(missing))
+    GTEST_SKIP() << missing;
+  uitest::Prompts prompts;
+  Scratch f;
+  ASSERT_TRUE(Write(f, "float_darks.py", "bias " + CameraSize()));
+  const std::string dir = f.File("i");
+  BitmapView *v = ListFrames(prompts, dir, Lights("fits", kCameraLights));
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->List()->Size(), kCameraLights);
+  AlignAll(*v);
+  for (int i = 1; i < kCameraLights; ++i)
+    EXPECT_TRUE(v->List()->Entry(i)->flags & ImageListEntry::FlagIdentified) << "light " << i;
+  ASSERT_TRUE(v->LoadMasterWithTemperature(MasterDark, (dir + "/wdark20.fits").c_str()));
+  v->OwnSettings().darkScale = 0.5;
+  BitmapView *stack[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k ? "bias in words" : "float bias");
+    if (k == 0)
+      prompts.AnswerMessageBox(IDOK, "als Werte (ADU) gelesen");
+    ASSERT_TRUE(v->LoadMasterWithTemperature(MasterBias,
+                                             (dir + (k ? "/wmbias.fits" : "/mbias.fits")).c_str()));
+    ASSERT_EQ(v->OwnSettings().darkScale, 0.5);
+    EXPECT_NEAR(ImageWordQuantile(v->Master(MasterBias).image, 0.5), 0, 1);
+    stack[k] = StackSigmaClipped(*v);
+    StackedAll(stack[k], kCameraLights);
+  }
+  ExpectLikeTwin(stack[0], stack[1], 1.5);
+  EXPECT_TRUE(prompts.Failures().empty());
+}
+
+TEST_F(FloatDarkRoadTest, UnitLightsOnBothSidesOfTheLineStackAsTheirTwin) {
+  // 0..1 lights calibrated elsewhere, 0.64-1.40 % of their values at 2 or more, listed, aligned
+  // and stacked: every light is stacked, the sky and the stars as those of the same lights in
+  // words; at 1000 x 700 and at a camera's size.
+  std::string missing;
+  if (!FloatRoadWriters(missing))
+    GTEST_SKIP() << missing;
+  struct Size {
+    std::string args;
+    int lights;
+  };
+  for (const Size &size : {Size{"", kLightCount}, Size{CameraSize(), kCameraLights}}) {
+    SCOPED_TRACE(size.lights);
+    uitest::Prompts prompts;
+    Scratch f;
+    ASSERT_TRUE(Write(f, "float_darks.py", "unit " + size.args));
+    BitmapView *stack[2] = {};
+    for (int k = 0; k < 2; ++k) {
+      BitmapView *v = ListFrames(prompts, f.File(k ? "i" : "f"), Lights("fits", size.lights),
+                                 nullptr, k ? nullptr : "für die ganze Liste");
+      ASSERT_NE(v, nullptr);
+      ASSERT_EQ(v->List()->Size(), size.lights);
+      AlignAll(*v);
+      for (int i = 1; i < size.lights; ++i)
+        EXPECT_TRUE(v->List()->Entry(i)->flags & ImageListEntry::FlagIdentified)
+            << (k ? "twin" : "float") << " light " << i;
+      stack[k] = StackSigmaClipped(*v);
+      StackedAll(stack[k], size.lights);
+    }
+    ExpectLikeTwin(stack[0], stack[1], 1.5);
+    EXPECT_TRUE(prompts.Failures().empty());
+  }
 }

@@ -25,6 +25,7 @@
 #include "stack/job/stack_job.h"
 #include "stack/mastercalc/master_options.h"
 #include "stack/options/res/stack_options_resources.h"
+#include "stack/road_fixture.h"
 #include "support/dialog_answer.h"
 #include "support/dng_writer.h"
 #include "ui/progress/res/progress_resources.h"
@@ -43,73 +44,16 @@
 #include <string>
 #include <vector>
 
-using namespace imagewintest;
-using namespace platform;
-using uitest::DialogStep;
+using namespace roadtest;
 
 namespace {
 
-// Debian's interpreter, the one python3-numpy, -astropy, -scipy and -photutils belong to.
-constexpr const char *kPython = "/usr/bin/python3";
 constexpr int kW = 320, kH = 240, kLights = 12, kDarks = 8, kFlats = 8;
 // The float roads' frames (float_road.py).
 constexpr int kRoadW = 200, kRoadH = 150, kRoadLights = 15, kRoadFlats = 8;
 
-// Whether kPython imports the modules ("numpy, astropy.io.fits").
-bool PythonHas(const std::string &modules) {
-  const std::string probe = std::string(kPython) + " -c 'import " + modules + "' >/dev/null 2>&1";
-  return std::system(probe.c_str()) == 0;
-}
-
-// Milliseconds the road waits for a job (alignment, stacking, conversion) or its dialog: a bound
-// for one that hangs, which the whole suite beside other work on a busy machine must not reach.
-constexpr int kWaitMs = 600000;
-
 bool PythonChecksAvailable() {
   return PythonHas("numpy, scipy, astropy.io.fits, photutils.detection");
-}
-
-std::string Script(const char *name) {
-  return std::string(ORV_TEST_DATA_DIR) + "/../stack/road/" + name;
-}
-
-// Runs a command; its exit status, its output in out.
-int RunShell(const std::string &command, std::string &out) {
-  out.clear();
-  FILE *p = ::popen((command + " 2>&1").c_str(), "r");
-  if (!p)
-    return -1;
-  std::array<char, 512> buffer;
-  while (size_t n = std::fread(buffer.data(), 1, buffer.size(), p))
-    out.append(buffer.data(), n);
-  const int status = ::pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-struct Scratch {
-  std::filesystem::path dir;
-  Scratch() {
-    std::string t = (std::filesystem::temp_directory_path() / "orv_road_XXXXXX").string();
-    dir = mkdtemp(t.data());
-  }
-  // ORV_KEEP_ROAD keeps the folder for a look after a failure.
-  ~Scratch() {
-    if (std::getenv("ORV_KEEP_ROAD"))
-      std::printf("frames kept in %s\n", dir.c_str());
-    else
-      std::filesystem::remove_all(dir);
-  }
-  std::string File(const std::string &n) const { return (dir / n).string(); }
-};
-
-std::vector<std::string> Names(const char *stem, int n, const char *ext, bool twoDigits = false) {
-  std::vector<std::string> names;
-  for (int i = 0; i < n; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof name, twoDigits ? "%s%02d.%s" : "%s%d.%s", stem, i, ext);
-    names.push_back(name);
-  }
-  return names;
 }
 
 std::vector<uint16_t> ReadWords(const std::string &file) {
@@ -155,52 +99,16 @@ template <class D> D *Running() {
   return found;
 }
 
-class RoadTest : public ImageWindowTest {
+class RoadTest : public RoadFixture {
 protected:
-  void SetUp() override {
-    ImageWindowTest::SetUp();
-    FlatOptionRecord() = FlatMasterOptions{};
-    DarkOptionRecord() = DarkMasterOptions{};
-    RawComputationChoice() = -1;
-    InstallRawFileReader(); // as the program does at start
-  }
-
   // The folder of frames: "fits" or "dng".
   bool MakeFolder(const Scratch &s, const std::string &kind) {
-    const std::string run = std::string(kPython) + " '" + Script("make_frames.py") + "' '" +
-                            s.dir.string() + "' " + (kind == "fits" ? "fits" : "raw") + " " +
-                            std::to_string(kW) + " " + std::to_string(kH);
-    std::string out;
-    if (RunShell(run, out) != 0) {
-      ADD_FAILURE() << run << "\n" << out;
+    if (!Write(s, "make_frames.py",
+               (kind == "fits" ? "fits " : "raw ") + std::to_string(kW) + " " + std::to_string(kH)))
       return false;
-    }
     return kind == "fits" || MosaicsToDng(s);
   }
 
-  static FileDialogResult Chosen(const std::string &folder, const std::vector<std::string> &names) {
-    FileDialogResult r;
-    r.folder = folder;
-    r.names = names;
-    r.filterIndex = 1;
-    return r;
-  }
-  static FileDialogResult Chosen(const Scratch &s, const std::vector<std::string> &names) {
-    return Chosen(s.dir.string(), names);
-  }
-
-  // A window with the frames of the folder listed through "Bilder auswählen" (the first is the
-  // master).
-  BitmapView *ListFrames(uitest::Prompts &prompts, const std::string &folder,
-                         const std::vector<std::string> &names) {
-    BitmapView *v = OpenEmpty();
-    if (!v)
-      return nullptr;
-    prompts.AnswerOpenFile(Chosen(folder, names));
-    v->RunCommand(18125);
-    uitest::Pump();
-    return v;
-  }
   BitmapView *ListLights(uitest::Prompts &prompts, const Scratch &s, const char *ext) {
     return ListFrames(prompts, s.dir.string(), Names("light", kLights, ext, true));
   }
@@ -217,12 +125,12 @@ protected:
   // Master dark and master flat from the folder, their option dialogs confirmed as they stand.
   static void MakeMasters(uitest::Prompts &prompts, const Scratch &s, BitmapView &v,
                           const char *ext) {
-    prompts.AnswerOpenFile(Chosen(s, Names("dark", kDarks, ext)));
+    prompts.AnswerOpenFile(Chosen(s.dir.string(), Names("dark", kDarks, ext)));
     {
       uitest::DialogAnswer answer({DialogStep{"Master-Dark erzeugen", {}, {}, kDarkOkId}});
       v.RunCommand(18282);
     }
-    prompts.AnswerOpenFile(Chosen(s, Names("flat", kFlats, ext)));
+    prompts.AnswerOpenFile(Chosen(s.dir.string(), Names("flat", kFlats, ext)));
     {
       uitest::DialogAnswer answer({DialogStep{"Master-Flat erzeugen", {}, {}, kFlatOkId}});
       v.RunCommand(18402);
@@ -264,50 +172,6 @@ protected:
     return stacks;
   }
 
-  // Ctrl+A: the alignment dialog confirmed, the job run, its log taken.
-  static void AlignAll(BitmapView &v) {
-    uitest::DialogAnswer answer({DialogStep{"Bilder automatisch ausrichten:", {}, {}, kAmOkId},
-                                 DialogStep{"Ausrichtungs-Ergebnis", {}, {}, IDOK}});
-    v.RunCommand(18250);
-    EXPECT_TRUE(uitest::PumpUntil([&] { return answer.answered == 2; }, kWaitMs));
-  }
-
-  // Ctrl+I with kappa 3 and sigma clipping, no sigma export (unclipped: the plain mean): the
-  // result window, its job ended; null when none appeared.
-  BitmapView *StackSigmaClipped(BitmapView &v, bool clipped = true) {
-    std::vector<DialogStep> steps = {
-        {"Bilder überlagern:", {{kSoKappaId, "3"}}, {{kSoFirstCheckId + 13, true}}, kSoOkId},
-        {"Sigma-Export und Interpolation", {}, {}, IDCANCEL}};
-    if (!clipped)
-      steps = {{"Bilder überlagern:",
-                {},
-                {{kSoFirstCheckId + 13, false},
-                 {kSoFirstCheckId + 14, false},
-                 {kSoFirstCheckId + 16, false}},
-                kSoOkId}};
-    uitest::DialogAnswer answer(steps);
-    v.RunCommand(18252);
-    BitmapView *result = NewestOther({&v});
-    if (result) {
-      EXPECT_TRUE(uitest::PumpUntil([&] { return !result->CurrentStackJob(); }, kWaitMs));
-    }
-    return result;
-  }
-
-  // The image window other than these that appeared last.
-  BitmapView *NewestOther(std::initializer_list<BitmapView *> known) {
-    BitmapView *found = nullptr;
-    for (Window *c : client->GetChildren())
-      if (auto *f = dynamic_cast<BitmapFrame *>(c); f && f->Exists() && f->View())
-        if (std::find(known.begin(), known.end(), f->View()) == known.end())
-          found = f->View();
-    return found;
-  }
-
-  static std::string HistoryOf(const BitmapView &v) {
-    return v.History().text ? v.History().text : "";
-  }
-
   // The window's image as a 16-bit FITS file, checked by fitsverify.
   static void SaveFits(uitest::Prompts &prompts, BitmapView &v, const std::string &file) {
     FileDialogResult r;
@@ -331,20 +195,11 @@ protected:
                                BitmapView *v = nullptr) {
     const bool align = !v;
     constexpr int kFrames = 8;
-    std::string out;
-    const std::string run = std::string(kPython) + " '" + Script("make_colour_frames.py") + "' '" +
-                            s.dir.string() + "' " + std::to_string(kFrames) + " " + args;
-    if (RunShell(run, out) != 0) {
-      ADD_FAILURE() << run << "\n" << out;
+    if (!Write(s, "make_colour_frames.py", std::to_string(kFrames) + " " + args))
       return nullptr;
-    }
-    if (!v)
-      v = OpenEmpty();
+    v = ListFrames(prompts, s.dir.string(), Names("osc", kFrames, "fits", true), v);
     if (!v)
       return nullptr;
-    prompts.AnswerOpenFile(Chosen(s, Names("osc", kFrames, "fits", true)));
-    v->RunCommand(18125);
-    uitest::Pump();
     if (v->List()->Size() != kFrames) {
       ADD_FAILURE() << "listed " << v->List()->Size();
       return nullptr;
@@ -438,19 +293,6 @@ TEST_F(RoadTest, FitsFolderToSigmaClippedStack) {
   EXPECT_TRUE(prompts.Failures().empty());
 }
 
-// The median of a word (0 red) over a box of w x h pixels of the image.
-double BoxMedian(const Arry &a, int x0, int y0, int w, int h, int word = 0) {
-  Arr2DIter it;
-  std::vector<uint16_t> v;
-  if (!it.Init(const_cast<Arry *>(&a)))
-    return 0;
-  for (int y = y0; y < y0 + h; ++y)
-    for (int x = x0; x < x0 + w; ++x)
-      v.push_back(dRGB16Word(it.Seek(x, y), word));
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
-
 TEST_F(RoadTest, FloatFlatsNormalisedToOneTakeOutTheVignetting) {
   // Flats normalised to their mean as float files (0.65 to 1.15), plain and as astropy's RICE_1
   // and HCOMPRESS_1 copies, the lights beside them stored alike: the stack's sky is as bright in
@@ -471,7 +313,7 @@ TEST_F(RoadTest, FloatFlatsNormalisedToOneTakeOutTheVignetting) {
     BitmapView *v = ListLights(prompts, s, "fits");
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(v->List()->Size(), kLights);
-    prompts.AnswerOpenFile(Chosen(s, Names("dark", kDarks, "fits")));
+    prompts.AnswerOpenFile(Chosen(s.dir.string(), Names("dark", kDarks, "fits")));
     {
       uitest::DialogAnswer answer({DialogStep{"Master-Dark erzeugen", {}, {}, kDarkOkId}});
       v->RunCommand(18282);
@@ -494,17 +336,6 @@ TEST_F(RoadTest, FloatFlatsNormalisedToOneTakeOutTheVignetting) {
     }
     EXPECT_TRUE(prompts.Failures().empty());
   }
-}
-
-// The frames of a case of float_road.py: floating point in f/, the same values in words in i/.
-bool MakeFloatRoad(const Scratch &s, const char *kind) {
-  const std::string run =
-      std::string(kPython) + " '" + Script("float_road.py") + "' '" + s.dir.string() + "' " + kind;
-  std::string out;
-  if (RunShell(run, out) == 0)
-    return true;
-  ADD_FAILURE() << run << "\n" << out;
-  return false;
 }
 
 // The stack of the float frames against the stack of their words, in each of `layers` words: box
@@ -540,20 +371,14 @@ void ExpectLikeWordStack(const BitmapView *floats, const BitmapView *words, int 
     const double centre = BoxMedian(f, m.x, m.y, m.w, m.h, c);
     ASSERT_GT(centre, 0) << "word " << c;
     for (const Box &b : boxes) {
-      const double mf = BoxMedian(f, b.x, b.y, b.w, b.h, c), mw = BoxMedian(w, b.x, b.y, b.w, b.h, c);
+      const double mf = BoxMedian(f, b.x, b.y, b.w, b.h, c),
+                   mw = BoxMedian(w, b.x, b.y, b.w, b.h, c);
       EXPECT_NEAR(mf, mw, std::max(absolute, relative * mw)) << b.where << ", word " << c;
       if (b.w == kBox && b.h == kBox) {
         EXPECT_NEAR(mf / centre, 1.0, 0.01) << b.where << ", word " << c;
       }
     }
   }
-}
-
-bool FloatRoadWriters(std::string &missing) {
-  if (PythonHas("numpy, astropy.io.fits"))
-    return true;
-  missing = "python3 with numpy and astropy is missing: the float roads' frames need them";
-  return false;
 }
 
 TEST_F(RoadTest, FloatLightsOfUnitDataStackAtTheLevelOfTheirWords) {
@@ -565,10 +390,11 @@ TEST_F(RoadTest, FloatLightsOfUnitDataStackAtTheLevelOfTheirWords) {
     GTEST_SKIP() << missing;
   uitest::Prompts prompts;
   Scratch s;
-  ASSERT_TRUE(MakeFloatRoad(s, "unit"));
+  ASSERT_TRUE(Write(s, "float_road.py", "unit"));
   BitmapView *mean[2] = {}, *clipped[2] = {};
   for (int k = 0; k < 2; ++k) {
-    BitmapView *v = FloatRoad(prompts, s, k ? "i" : "f", "light", Names("flat", kRoadFlats, "fits"));
+    BitmapView *v =
+        FloatRoad(prompts, s, k ? "i" : "f", "light", Names("flat", kRoadFlats, "fits"));
     ASSERT_NE(v, nullptr);
     mean[k] = StackSigmaClipped(*v, false);
     clipped[k] = StackSigmaClipped(*v, true);
@@ -592,13 +418,12 @@ TEST_F(RoadTest, FloatLightWithOneBrightPixelStacksWithTheOthers) {
     GTEST_SKIP() << missing;
   uitest::Prompts prompts;
   Scratch s;
-  ASSERT_TRUE(MakeFloatRoad(s, "spike"));
+  ASSERT_TRUE(Write(s, "float_road.py", "spike"));
   const auto flats = Names("flat", kRoadFlats, "fits");
   const auto stack = StackBothFolders(prompts, s, "light", flats, flats);
   for (BitmapView *v : stack) {
     ASSERT_NE(v, nullptr);
-    const std::string h = HistoryOf(*v);
-    EXPECT_NE(h.find(" : Stack(15)"), std::string::npos) << h;
+    StackedAll(v, kRoadLights);
   }
   ExpectLikeWordStack(stack[0], stack[1], 1, 0.003, 1.5);
   EXPECT_TRUE(prompts.Failures().empty());
@@ -613,7 +438,7 @@ TEST_F(RoadTest, FloatDarksInAduAreSubtractedAsTheirValues) {
     GTEST_SKIP() << missing;
   uitest::Prompts prompts;
   Scratch s;
-  ASSERT_TRUE(MakeFloatRoad(s, "dark"));
+  ASSERT_TRUE(Write(s, "float_road.py", "dark"));
   const char *darks[] = {"master of 1.5..6.5", "made of 8 frames", "master of -3..5"};
   BitmapView *stack[2][3] = {};
   for (int k = 0; k < 2; ++k) {
@@ -649,7 +474,7 @@ TEST_F(RoadTest, FloatFlatWithHotPixelsTakesOutTheVignetting) {
     GTEST_SKIP() << missing;
   uitest::Prompts prompts;
   Scratch s;
-  ASSERT_TRUE(MakeFloatRoad(s, "hotflat"));
+  ASSERT_TRUE(Write(s, "float_road.py", "hotflat"));
   const auto flats = Names("flat", kRoadFlats, "fits");
   const auto stack = StackBothFolders(prompts, s, "light", flats, flats);
   ExpectLikeWordStack(stack[0], stack[1], 1, 0.003, 1.5);
@@ -667,7 +492,7 @@ TEST_F(RoadTest, FlatsNormalisedToTheirMeanTakeOutTheVignettingInEveryColour) {
     GTEST_SKIP() << "python3-pil is missing: the float TIFF flats are written by it";
   uitest::Prompts prompts;
   Scratch s;
-  ASSERT_TRUE(MakeFloatRoad(s, "mean"));
+  ASSERT_TRUE(Write(s, "float_road.py", "mean"));
   struct Road {
     const char *what, *lights, *flats[2]; // the flats' extension in f/ and i/
     int layers;

@@ -16,11 +16,16 @@
 #            darkest corner 1: 0.97..2.6), twilight (by the median, 2 % saturated at 3), deep (centre above
 #            twice the mean), adu (20000 ADU); meanrice, meanhc (fpack's RICE and HCOMPRESS copies
 #            of mean), meantif (Pillow's float TIFF), cmean (three layers)
+#   bayer    16-bit RGGB mosaics (BAYERPAT) of colour lights light* in ADU over a bias of 100,
+#            darks dark0..7 of it, and float mosaic flats normalised to their mean, vignetted
+#            per colour: bflat* as astropy writes them and bflatrice*, fpack's RICE copies
 import os
 import sys
 
 import numpy as np
 from astropy.io import fits
+
+import star_field
 
 folder, case = sys.argv[1], sys.argv[2]
 W, H, N, NFLAT, ADU = 200, 150, 15, 8, 30000
@@ -30,11 +35,7 @@ C = ((W - 1) / 2.0, (H - 1) / 2.0)
 r2 = ((xx - C[0]) ** 2 + (yy - C[1]) ** 2) / (C[0] ** 2 + C[1] ** 2)
 VIGNETTE = [1 - a * r2 for a in (0.25, 0.31, 0.37)]  # red, green, blue; grey frames take green
 
-stars = []
-while len(stars) < 36:
-    x, y = rng.uniform(14, W - 14), rng.uniform(14, H - 14)
-    if all((x - a) ** 2 + (y - b) ** 2 > 12 ** 2 for a, b, _ in stars):
-        stars.append((x, y, rng.uniform(0.1, 0.7)))
+stars = star_field.place(rng, [], 36, W, H, 14, 12, 0.1, 0.7)
 shifts = [(0.0, 0.0)] + [tuple(rng.uniform(-5, 5, 2)) for _ in range(N - 1)]
 
 
@@ -167,5 +168,44 @@ elif case == 'flats':
         cflats.append(flat / flat.mean())
     for i, flat in enumerate(cflats):
         put('cmean%d.fits' % i, flat, 30000 / cflats[0].max())
+elif case == 'bayer':
+    import subprocess
+    BIAS = 100
+    # Fewer, brighter stars further apart: a mosaic's stars are found in one colour's photosites,
+    # a quarter of the frame, and of stars nearer than ten widths only the brightest is kept.
+    stars = star_field.place(np.random.default_rng(20261219), [], 14, W, H, 16, 36, 0.3, 0.7)
+
+    def mosaic(planes):
+        """RGGB from the first row written."""
+        m = planes[1].copy()
+        m[0::2, 0::2] = planes[0][0::2, 0::2]
+        m[1::2, 1::2] = planes[2][1::2, 1::2]
+        return m
+
+    def put_mosaic(sub, name, data):
+        hdu = fits.PrimaryHDU(data)
+        hdu.header['BAYERPAT'] = 'RGGB'
+        hdu.writeto(os.path.join(folder, sub, name), overwrite=True)
+
+    for k in range(N):
+        light = words(mosaic([adu_light(k, VIGNETTE[c], BIAS) * (1.0, 0.9, 0.8)[c]
+                              for c in range(3)]), 1)
+        for sub in ('f', 'i'):
+            put_mosaic(sub, 'light%02d.fits' % k, light)
+    for i in range(8):
+        dark = words(BIAS + rng.normal(0, 3, (H, W)), 1)
+        for sub in ('f', 'i'):
+            put_mosaic(sub, 'dark%d.fits' % i, dark)
+    flats = []
+    for i in range(NFLAT):
+        flat = mosaic([VIGNETTE[c] + rng.normal(0, 0.003, (H, W)) for c in range(3)])
+        flats.append(flat / flat.mean())
+    scale = 30000 / flats[0].max()
+    for i, flat in enumerate(flats):
+        put_mosaic('f', 'bflat%d.fits' % i, flat.astype(np.float32))
+        put_mosaic('i', 'bflat%d.fits' % i, words(flat, scale))
+        put_mosaic('i', 'bflatrice%d.fits' % i, words(flat, scale))
+        subprocess.run(['fpack', '-r', '-O', os.path.join(folder, 'f', 'bflatrice%d.fits' % i),
+                        os.path.join(folder, 'f', 'bflat%d.fits' % i)], check=True)
 else:
     sys.exit('unknown case ' + case)
