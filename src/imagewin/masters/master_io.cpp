@@ -200,7 +200,11 @@ bool BitmapView::LoadMasterFile(int kind, const char *fileName, bool) {
     }
     if (it.HasMessage())
       warning = it.error.text;
-    if (const char *note = UnderLightsNote(how); note && !m.Has(CalibMaster::Reloading))
+    // Read again from its file the reading stays unsaid, unless the lights settle one read
+    // before them (before the stack).
+    const bool settled = m.Has(CalibMaster::FloatEarly) && how != UnderLights::OwnValues;
+    if (const char *note = UnderLightsNote(how);
+        note && (!m.Has(CalibMaster::Reloading) || settled))
       warning += (warning.empty() ? "" : "\n\n") +
                  std::string(MasterText(kind, "Master-%s: ").text) + note;
     rawFile = it.mosaicCode >= 0 && it.mosaicCode < 0x100;

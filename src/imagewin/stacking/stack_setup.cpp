@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "stack/accum/frame_sampler.h"
 #include "stack/imagelist/image_list_entry.h"
+#include "stack/imagelist/list_float_scale.h"
 #include "stack/job/stack_job.h"
 #include "stack/job/stack_option_checks.h"
 #include "stack/job/total_size.h"
@@ -122,9 +123,18 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
     const int32_t W = static_cast<int32_t>(image.DimSize(0));
     const int32_t H = static_cast<int32_t>(image.DimSize(1));
     // The lights are known now: a float master read before them is read again beside them.
+    // Both the lights' reading and such a master's are told before the run, not after it.
+    TellListReading();
     SettleFloatMasters();
     SetStackJob(std::make_unique<StackJob>(&ActiveSettings(), &list_));
     StackJob &job = *stackJob_.job;
+    // What the run's end tells of a black sum: the lights' level and the darks taken from them.
+    job.lightsMedian = LightsLevel();
+    if (ActiveSettings().options & DsOptApplyDark)
+      for (int kind : {MasterDark, MasterBias})
+        if (const CalibMaster &m = Master(kind); m.HasImage())
+          job.subtracted.push_back(
+              {MasterText(kind, nullptr).text, ImageWordQuantile(m.image, 0.5), m.floatFactor});
     // The master (the window's image) decides first whether the sum is grey.
     job.greyFrames = !HasLocalImage() && HoldsGreyData();
 
