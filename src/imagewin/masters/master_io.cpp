@@ -200,11 +200,7 @@ bool BitmapView::LoadMasterFile(int kind, const char *fileName, bool) {
     }
     if (it.HasMessage())
       warning = it.error.text;
-    // Read again from its file the reading stays unsaid, unless the lights settle one read
-    // before them (before the stack).
-    const bool settled = m.Has(CalibMaster::FloatEarly) && how != UnderLights::OwnValues;
-    if (const char *note = UnderLightsNote(how);
-        note && (!m.Has(CalibMaster::Reloading) || settled))
+    if (const char *note = UnderLightsNote(how); note && !m.Has(CalibMaster::Reloading))
       warning += (warning.empty() ? "" : "\n\n") +
                  std::string(MasterText(kind, "Master-%s: ").text) + note;
     rawFile = it.mosaicCode >= 0 && it.mosaicCode < 0x100;
@@ -542,7 +538,8 @@ double BitmapView::LightsLevel() {
   return list_.Size() > 0 ? JudgeListLights(list_, settingsInUse_, true).level : -1;
 }
 
-void BitmapView::SettleFloatMasters() {
+std::string BitmapView::SettleFloatMasters() {
+  std::string settled;
   for (int kind : {MasterDark, MasterBias}) {
     CalibMaster &m = Master(kind);
     if (!m.Has(CalibMaster::FloatEarly) || !m.HasImage() || !m.Has(CalibMaster::Stored) ||
@@ -550,6 +547,10 @@ void BitmapView::SettleFloatMasters() {
       continue;
     const std::string name = m.fileName.text;
     m.Set(CalibMaster::Reloading, true);
-    LoadMasterFile(kind, name.c_str(), false);
+    // Read as data of 0..1 while alone; beside the lights as its values: said with the stack.
+    if (LoadMasterFile(kind, name.c_str(), false) && m.floatFactor == 1.0)
+      settled += std::string("\r\n") + MasterText(kind, "Master-%s: ").text +
+                 UnderLightsNote(UnderLights::ValuesToFit);
   }
+  return settled;
 }

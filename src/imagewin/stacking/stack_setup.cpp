@@ -122,19 +122,22 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
   try {
     const int32_t W = static_cast<int32_t>(image.DimSize(0));
     const int32_t H = static_cast<int32_t>(image.DimSize(1));
-    // The lights are known now: a float master read before them is read again beside them.
-    // Both the lights' reading and such a master's are told before the run, not after it.
+    // The lights are known now: a float master read before them is read again beside them, and
+    // a reading that changed is kept in the run's description. The lights' reading, where the
+    // road chose it and it was not told yet, is told before the run.
     TellListReading();
-    SettleFloatMasters();
+    const std::string settled = SettleFloatMasters();
     SetStackJob(std::make_unique<StackJob>(&ActiveSettings(), &list_));
     StackJob &job = *stackJob_.job;
-    // What the run's end tells of a black sum: the lights' level and the darks taken from them.
-    job.lightsMedian = LightsLevel();
-    if (ActiveSettings().options & DsOptApplyDark)
+    // What the run's end tells of a sum that a dark or bias turned black: the lights' level and
+    // the masters taken from them. Without one, calibration cannot make the sum black.
+    if (ActiveSettings().options & DsOptApplyDark) {
+      job.lightsMedian = LightsLevel();
       for (int kind : {MasterDark, MasterBias})
         if (const CalibMaster &m = Master(kind); m.HasImage())
           job.subtracted.push_back(
               {MasterText(kind, nullptr).text, ImageWordQuantile(m.image, 0.5), m.floatFactor});
+    }
     // The master (the window's image) decides first whether the sum is grey.
     job.greyFrames = !HasLocalImage() && HoldsGreyData();
 
@@ -235,6 +238,7 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
     if (options & StackOptSubField)
       AreasText(text, 0);
     CalibrationText(text, false);
+    text += settled;
     // Bayer frames are decoded by the job's row decoder while they are added (unless the
     // mosaic is kept: 0x400).
     const uint16_t masterMode =

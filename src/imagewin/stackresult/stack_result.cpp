@@ -321,14 +321,18 @@ void BitmapView::StackFinalResult() {
   }
   if (const Arry *image = CurrentImage())
     outcome.resultMedian = ImageWordQuantile(*image, 0.5);
-  const std::string said = StackOutcomeText(outcome);
-  if (!said.empty()) {
-    // Kept with the result, in the description's line breaks.
-    description += "\r\n";
-    for (char c : said)
-      description += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  // A warning is shown, and kept with the result like the note of clipped values, which would
+  // only hold up the user after every stack of frames with hot pixels.
+  const std::string said = StackOutcomeWarning(outcome);
+  const std::string noted = StackClippedNote(outcome);
+  for (const std::string *kept : {&said, &noted})
+    if (!kept->empty()) {
+      description += "\r\n";
+      for (char c : *kept)
+        description += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+  if (!said.empty() || !noted.empty())
     SetImageHistory(description.c_str());
-  }
   AdoptJobList(job);
   RequestRedraw(true);
   if (Frame()) // into the current window layer, shown

@@ -9,7 +9,7 @@ int Word(double v) { return static_cast<int>(v + 0.5); }
 
 } // namespace
 
-std::string StackOutcomeText(const StackOutcome &o) {
+std::string StackOutcomeWarning(const StackOutcome &o) {
   NewStr text("");
   const auto paragraph = [&text] {
     if (text.Length())
@@ -47,14 +47,16 @@ std::string StackOutcomeText(const StackOutcome &o) {
       text.AppendCount("\nIn |einem|%d| Bild||ern| wurden keine Sterne identifiziert.",
                        o.unidentified, '|');
   }
-  if (o.clipped > 0) {
-    paragraph();
-    text.AppendFormat(64,
-                      "In %d von %d Bildern wurden Gleitkommawerte beim Lesen auf Weiß "
-                      "begrenzt",
-                      o.clipped, o.listed);
-    text.AppendFormat(static_cast<uint32_t>(o.clippedFile.size() + o.clippedText.size() + 32),
-                      " (zuerst in \"%s\"):\n%s", o.clippedFile.c_str(), o.clippedText.c_str());
-  }
   return text.text ? text.text : "";
+}
+
+std::string StackClippedNote(const StackOutcome &o) {
+  if (o.clipped <= 0)
+    return "";
+  NewStr text("");
+  text.AppendFormat(64, "In %d von %d Bildern wurden Gleitkommawerte beim Lesen auf Weiß begrenzt",
+                    o.clipped, o.listed);
+  text.AppendFormat(static_cast<uint32_t>(o.clippedFile.size() + o.clippedText.size() + 32),
+                    " (zuerst in \"%s\"):\n%s", o.clippedFile.c_str(), o.clippedText.c_str());
+  return text.text;
 }

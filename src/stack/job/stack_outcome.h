@@ -1,7 +1,8 @@
 #pragma once
-// What a stacking run tells of its result where the picture alone would not: float values that
-// frames lost above white while they were read (told once for the run, not per frame), a sum
-// that calibration turned black, and a run that lost half of its frames or more.
+// What a stacking run tells of its result where the picture alone would not: a sum that
+// calibration turned black and a run that lost half of its frames or more (warnings), float values
+// that frames lost above white while they were read (a note kept with the result, once for the
+// run, not per frame).
 
 #include <string>
 #include <vector>
@@ -26,5 +27,8 @@ struct StackOutcome {
   std::vector<SubtractedMaster> masters;
 };
 
-// The German text of what went wrong, lines separated by "\n"; empty for a sound run.
-std::string StackOutcomeText(const StackOutcome &o);
+// The German warning of a black sum or of half of the frames or more lost, lines separated by
+// "\n"; empty for a sound run.
+std::string StackOutcomeWarning(const StackOutcome &o);
+// The German note of float values clipped at white, for the run's description; empty for none.
+std::string StackClippedNote(const StackOutcome &o);

@@ -1,7 +1,8 @@
-// What the result window says at the end of a run, once and after the sum is shown: float values
-// clipped at white while frames were read, a sum that calibration turned black, half of the
-// frames lost; nothing on a sound run. A float master read before the lights is settled beside
-// them before the run, and its reading told then.
+// What the result window says at the end of a run, once and after the sum is shown: a sum that
+// calibration turned black, half of the frames lost (a box and the description); float values
+// clipped at white while frames were read (the description only, once for the run); nothing on a
+// sound run. A float master read before the lights is settled beside them before the run, and
+// its reading kept in the description.
 
 #include "../align/align_fixture.h"
 #include "../mastercalc/master_test_support.h"
@@ -136,11 +137,12 @@ TEST_F(StackWarningsTest, EndOfTheRunTellsWhatWentWrongOnceAndNothingOnASoundRun
   struct Case {
     const char *name;
     bool floatFrames, hot;
-    int dark;         // level of a dark applied; 0 none
-    int unreadable;   // of the frames after the master, this many made unreadable
-    uint16_t options; // the list's stacking options
-    std::string said; // the start of the end's box; empty: none
-    std::string also; // further text in it
+    int dark;          // level of a dark applied; 0 none
+    int unreadable;    // of the frames after the master, this many made unreadable
+    uint16_t options;  // the list's stacking options
+    std::string said;  // the start of the end's box; empty: none
+    std::string also;  // further text in it
+    std::string noted; // in the result's description, without a box
   };
   const std::string clipped = "In 3 von 4 Bildern wurden Gleitkommawerte beim Lesen auf Weiß "
                               "begrenzt (zuerst in \"";
@@ -150,8 +152,8 @@ TEST_F(StackWarningsTest, EndOfTheRunTellsWhatWentWrongOnceAndNothingOnASoundRun
   const Case cases[] = {
       {"sound words", false, false, 100, 0, 0x80, "", ""},
       {"sound float data of 0..1", true, false, 0, 0, 0x80, "", ""},
-      {"clipped floats", true, true, 0, 0, 0x80, clipped, overflow},
-      {"clipped floats, two passes", true, true, 0, 0, 0x2080, clipped, overflow},
+      {"clipped floats", true, true, 0, 0, 0x80, "", "", clipped},
+      {"clipped floats, two passes", true, true, 0, 0, 0x2080, "", "", clipped},
       {"black", false, false, 3000, 0, 0x80,
        "Das Summenbild ist schwarz: die Kalibrierung hat die Lichtbilder (Median ",
        "\nWahrscheinliche Ursache: das Master-Dark liegt mit Median 3000 nicht unter den "
@@ -183,6 +185,12 @@ TEST_F(StackWarningsTest, EndOfTheRunTellsWhatWentWrongOnceAndNothingOnASoundRun
     EXPECT_EQ(prompts.PendingAnswers(), 0u);
     const std::vector<std::string> said = Said(prompts, "Bildaddition:");
     const std::string history = HistoryOf(*result);
+    if (!c.noted.empty()) {
+      const size_t at = history.find(c.noted);
+      ASSERT_NE(at, std::string::npos) << history;
+      EXPECT_NE(history.find(overflow, at), std::string::npos) << history;
+      EXPECT_EQ(history.find(c.noted, at + 1), std::string::npos) << history; // once
+    }
     if (c.said.empty()) {
       EXPECT_TRUE(said.empty()) << said.front();
     } else {
@@ -197,7 +205,7 @@ TEST_F(StackWarningsTest, EndOfTheRunTellsWhatWentWrongOnceAndNothingOnASoundRun
   }
 }
 
-TEST_F(StackWarningsTest, FloatDarkReadBeforeTheLightsIsSettledAndToldBeforeTheRun) {
+TEST_F(StackWarningsTest, FloatDarkReadBeforeTheLightsIsSettledAndItsReadingKeptWithTheSum) {
   // A bias-subtracted master dark in ADU of a cooled camera: nearly all values under 2, read as
   // data of 0..1 while no light is known; beside lights of 1000 it is read as its values.
   uitest::Prompts prompts;
@@ -216,14 +224,15 @@ TEST_F(StackWarningsTest, FloatDarkReadBeforeTheLightsIsSettledAndToldBeforeTheR
   v->List()->StackOptions = 0x80;
   Paint(*v);
   const size_t beforeRun = prompts.Records().size();
-  prompts.AnswerMessageBox(IDOK, "Master-Dark: Die Gleitkommawerte wurden als Werte (ADU) "
-                                 "gelesen: als Daten von 0..1 gelesen läge es über den "
-                                 "Lichtbildern.");
   BitmapView *result = Stacked(*v);
   ASSERT_NE(result, nullptr);
-  EXPECT_EQ(prompts.PendingAnswers(), 0u);
-  ASSERT_EQ(prompts.Records().size(), beforeRun + 1); // told once, no box at the end
+  EXPECT_EQ(prompts.Records().size(), beforeRun); // the run is not held up
   EXPECT_DOUBLE_EQ(v->Master(MasterDark).floatFactor, 1.0);
+  const std::string history = HistoryOf(*result);
+  EXPECT_NE(history.find("Master-Dark: Die Gleitkommawerte wurden als Werte (ADU) gelesen: als "
+                         "Daten von 0..1 gelesen läge es über den Lichtbildern."),
+            std::string::npos)
+      << history;
   // Next to nothing taken off the lights: the sum is not black.
   const Arry *sum = result->CurrentImage();
   ASSERT_NE(sum, nullptr);

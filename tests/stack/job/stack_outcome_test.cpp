@@ -1,6 +1,6 @@
 // What a stacking run says at its end: nothing on a sound run; a black sum with the dark or bias
-// that lies above the lights; half of the frames or more lost, by cause; float values clipped
-// at white, once for the run.
+// that lies above the lights; half of the frames or more lost, by cause; a note of float values
+// clipped at white, once for the run.
 
 #include "stack/job/stack_outcome.h"
 
@@ -21,7 +21,7 @@ StackOutcome Sound() {
 
 } // namespace
 
-TEST(StackOutcome, SaysWhatWentWrongAndNothingOnASoundRun) {
+TEST(StackOutcome, WarnsOfWhatWentWrongAndOfNothingOnASoundRun) {
   struct Case {
     const char *name;
     void (*change)(StackOutcome &);
@@ -70,14 +70,6 @@ TEST(StackOutcome, SaysWhatWentWrongAndNothingOnASoundRun) {
        },
        "Nur 7 von 15 Bildern wurden aufaddiert!\nIn 8 Bildern wurden keine Sterne "
        "identifiziert."},
-      {"clipped at white",
-       [](StackOutcome &o) {
-         o.clipped = 3;
-         o.clippedFile = "/d/light01.fits";
-         o.clippedText = "Überlauf!";
-       },
-       "In 3 von 4 Bildern wurden Gleitkommawerte beim Lesen auf Weiß begrenzt (zuerst in "
-       "\"/d/light01.fits\"):\nÜberlauf!"},
       {"black and lost",
        [](StackOutcome &o) {
          o.resultMedian = 0;
@@ -92,6 +84,17 @@ TEST(StackOutcome, SaysWhatWentWrongAndNothingOnASoundRun) {
     SCOPED_TRACE(c.name);
     StackOutcome o = Sound();
     c.change(o);
-    EXPECT_EQ(StackOutcomeText(o), c.said);
+    EXPECT_EQ(StackOutcomeWarning(o), c.said);
+    EXPECT_EQ(StackClippedNote(o), "");
   }
+}
+
+TEST(StackOutcome, ClippedValuesAreNotedOnceForTheRunNotWarned) {
+  StackOutcome o = Sound();
+  o.clipped = 3;
+  o.clippedFile = "/d/light01.fits";
+  o.clippedText = "Überlauf!";
+  EXPECT_EQ(StackClippedNote(o), "In 3 von 4 Bildern wurden Gleitkommawerte beim Lesen auf Weiß "
+                                 "begrenzt (zuerst in \"/d/light01.fits\"):\nÜberlauf!");
+  EXPECT_EQ(StackOutcomeWarning(o), "");
 }
