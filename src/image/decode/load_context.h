@@ -107,6 +107,8 @@ public:
   NewStr *description = nullptr; // readers append to it; owned by the caller
   NewStr error;
   int16_t severity = 0; // -1 error, 0 warning or none
+  // The warning of a frame whose road frees the message once the frame is read (a stack's).
+  NewStr keptWarning;
   std::unique_ptr<Dib> dib;
   std::unique_ptr<Arry> ownedArray; // also the block of a grey plane
   Arry *array = nullptr;            // current array of sources 3 and 4

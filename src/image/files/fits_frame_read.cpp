@@ -554,9 +554,9 @@ void FitsReader::FinishFrame(ImageFileIter &it, const FrameRead &f) {
     if (f.judged && f.G == 1.0 && f.O == 0.0 && f.factor > 0) {
       NewStr text;
       text.AppendFormat(256, kFloatOverflowAt, 65535.0 / f.factor, f.factor);
-      it.SetMessageOnce(2, text.text);
+      it.SetMessageOnce(kFloatClippedSeverity, text.text);
     } else if (f.floating || f.judged) {
-      it.SetMessageOnce(2, kFloatOverflow);
+      it.SetMessageOnce(kFloatClippedSeverity, kFloatOverflow);
     } else if (f.clippedLow &&
                (!f.clippedHigh || !f.sixteen ||
                 HoldsNegatives(*this, f.p == 1 ? 1 : std::min(f.p, 4),

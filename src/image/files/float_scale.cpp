@@ -1,5 +1,7 @@
 #include "image/files/float_scale.h"
 
+#include "image/decode/load_context.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -84,6 +86,14 @@ double UnitRangeCount::Factor(double top, bool flat, bool amongTaken) const {
     if (const double f = FlatFactor(top, Median()); f > 0)
       return f;
   return top;
+}
+
+const char *FloatClippedText(const ImageFileIter &it) {
+  if (it.severity != kFloatClippedSeverity)
+    return nullptr;
+  if (it.HasMessage())
+    return it.error.text;
+  return it.keptWarning.text && *it.keptWarning.text ? it.keptWarning.text : nullptr;
 }
 
 template void UnitRangeCount::Take(const float *, size_t);

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+class ImageFileIter;
+
 // Values from here on are no data of 0..1 (a flat normalised to its mean stays below).
 inline constexpr double kUnitBelow = 2;
 // One value in this many at kUnitBelow or above, or more, makes a frame one of values.
@@ -109,3 +111,9 @@ inline constexpr int64_t kLightWideShare = 10;
 inline bool LightsOfValues(int64_t total, int64_t high, int64_t deep) {
   return deep * kLightDeepShare > total || high * kLightWideShare > total;
 }
+
+// The severity of a reader's message where float values above white were clipped: the values are
+// kept (clipped), the message is told where the picture is opened and once for a stack.
+inline constexpr int kFloatClippedSeverity = 2;
+// That message of a frame just read (kept apart where its road freed the error), or null.
+const char *FloatClippedText(const ImageFileIter &it);

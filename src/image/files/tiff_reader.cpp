@@ -492,7 +492,7 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
     if (pass != Pass::Done)
       return -1;
     if (s.clippedHigh)
-      it->SetWarningOnce(kTiffFloatOverflow);
+      it->SetMessageOnce(kFloatClippedSeverity, kTiffFloatOverflow);
     return DecodeGrey(it, tif, samples.data(), ti, want16) ? 1 : -1;
   }
 
@@ -514,7 +514,7 @@ int32_t ReadDirect(TIFF *tif, const TiffInfo &ti, bool want16, ImageFileIter *it
   }
   it->hasAlpha = (ti.layout & TiffExtra) ? 1 : 0;
   if (s.clippedHigh)
-    it->SetWarningOnce(kTiffFloatOverflow);
+    it->SetMessageOnce(kFloatClippedSeverity, kTiffFloatOverflow);
   if (ti.photometric == PHOTOMETRIC_SEPARATED)
     it->SetWarningOnce(kTiffCmykWarning);
   it->RestartIter();

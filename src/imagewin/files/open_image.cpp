@@ -5,6 +5,7 @@
 #include "base/datafile/xdf_file.h"
 #include "exchange/fileinfo/file_info_dialog.h"
 #include "image/decode/load_context.h"
+#include "image/files/float_scale.h"
 #include "image/files/image_file_read.h"
 #include "image/pixels/bayer_code.h"
 #include "imagewin/files/list_text_window.h"
@@ -77,6 +78,9 @@ int BitmapView::OpenImage(const char *name) {
   RecentLists::Instance().Add(kImageGroup, file.c_str());
   SaveSettings(2);
   UpdateTitle();
+  // Told once the picture is shown: its float values above white were clipped.
+  if (!floatClipped_.empty())
+    FileMsgBox(this, file.c_str(), floatClipped_.c_str(), 1, 0);
   return 0;
 }
 
@@ -216,19 +220,24 @@ bool BitmapView::LoadListEntry(int index, int b, int c) {
   return ok;
 }
 
+const ListLights &BitmapView::TellListReading() {
+  // A scale the values alone would not have chosen is told once.
+  const ListLights &lights = JudgeListLights(list_, settingsInUse_);
+  if (const char *note = ListLightsNote(lights); note && !lights.told) {
+    list_.lights.told = true;
+    MsgBoxEx(this, 0, note, "Gleitkommawerte gelesen:", MB_OK | MB_ICONINFORMATION);
+  }
+  return lights;
+}
+
 bool BitmapView::OpenListEntry(ImageFileIter &it, ImageListEntry &entry, int, int) {
   const char *name = entry.name.c_str();
   const int frame = entry.frame > 0 ? entry.frame : 0;
   // The raw dark and the bad-pixel and crop data go with the read; a raw dark that cannot be
   // prepared (reported there) leaves the frame read without it.
   PrepareEntryRead(it);
-  // A light of the list is read at the list's scale; a scale the values alone would not have
-  // chosen is told once.
-  it.floatFactor = JudgeListLights(list_, settingsInUse_).factor;
-  if (const char *note = ListLightsNote(list_.lights); note && !list_.lights.told) {
-    list_.lights.told = true;
-    MsgBoxEx(this, 0, note, "Gleitkommawerte gelesen:", MB_OK | MB_ICONINFORMATION);
-  }
+  // A light of the list is read at the list's scale.
+  it.floatFactor = TellListReading().factor;
   LoadImageFile(it, name, frame, true, 1);
   if (it.severity < 0 || (it.source == SrcNone)) {
     const char *other = OtherFileKindText(name); // a FIFO or a device is never read
@@ -239,6 +248,8 @@ bool BitmapView::OpenListEntry(ImageFileIter &it, ImageListEntry &entry, int, in
   }
   if ((it.loadStatus & 1) && !AskClippedNegatives(it, name, frame))
     return false;
+  const char *clipped = FloatClippedText(it);
+  floatClipped_ = clipped ? clipped : "";
   NoteLoadedFrame(it);
   entry.width = static_cast<uint16_t>(it.width);
   entry.height = static_cast<uint16_t>(it.height);

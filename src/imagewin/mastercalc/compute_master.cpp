@@ -39,6 +39,13 @@ constexpr const char *kFlatFewLevelsInColour =
 // Below this many levels a flat is a few steps, not a shape: float flats read into a handful of
 // words, or frames of next to no signal.
 constexpr int kFewFlatLevels = 16;
+constexpr const char *kFlatClipped =
+    "Das Master-Flat ist in %d %% seiner Pixel auf seinen größten Wert (%d) begrenzt und "
+    "korrigiert dort nicht!\n\nWahrscheinlich wurden die Werte der Flat-Dateien beim Lesen "
+    "abgeschnitten; bitte die Flat-Dateien und ihre Werte prüfen.";
+// From this share of its values at its top a flat is clipped: saturated twilight pixels or a
+// bright star stay well below it, a clipped centre lies far above.
+constexpr double kFlatClippedShare = 0.1;
 
 bool SameSize(const Arry &a, const Arry *b) {
   return b && a.Rank() >= 2 && b->Rank() >= 2 && a.DimSize(0) == b->DimSize(0) &&
@@ -183,7 +190,8 @@ bool BitmapView::RunMasterComputation(MasterRun &run) {
 
 void BitmapView::TellFlatOfFewLevels(const char *caption, int pattern) {
   // A flat of one value, or of a handful, divides (next to) nothing out: its frames were read as
-  // a few levels, or are uniform. Applied without a word, it would leave the stack as it was.
+  // a few levels, or are uniform; a flat clipped over a region divides nothing out there.
+  // Applied without a word, it would leave the stack as it was.
   const Arry &flat = Master(MasterFlat).image;
   const int32_t key = settingsInUse_->flatCutoff * 256;
   if (FlatChangesNothing(flat, key)) {
@@ -200,8 +208,15 @@ void BitmapView::TellFlatOfFewLevels(const char *caption, int pattern) {
       if (counts[c] < counts[fewest])
         fewest = c;
     }
-  if (few == 0)
+  if (few == 0) {
+    uint16_t top = 0;
+    if (const double share = FlatShareAtTop(flat, key, top); share >= kFlatClippedShare) {
+      NewStr text;
+      text.Format(32, kFlatClipped, static_cast<int>(share * 100 + 0.5), static_cast<int>(top));
+      MsgBoxEx(this, 0, text.text, caption, MB_OK | MB_ICONWARNING);
+    }
     return;
+  }
   const int n = few == 3 ? most : counts[fewest];
   char levels[40] = "nur einen Wert";
   if (n > 1)

@@ -538,7 +538,8 @@ double BitmapView::LightsLevel() {
   return list_.Size() > 0 ? JudgeListLights(list_, settingsInUse_, true).level : -1;
 }
 
-void BitmapView::SettleFloatMasters() {
+std::string BitmapView::SettleFloatMasters() {
+  std::string settled;
   for (int kind : {MasterDark, MasterBias}) {
     CalibMaster &m = Master(kind);
     if (!m.Has(CalibMaster::FloatEarly) || !m.HasImage() || !m.Has(CalibMaster::Stored) ||
@@ -546,6 +547,10 @@ void BitmapView::SettleFloatMasters() {
       continue;
     const std::string name = m.fileName.text;
     m.Set(CalibMaster::Reloading, true);
-    LoadMasterFile(kind, name.c_str(), false);
+    // Read as data of 0..1 while alone; beside the lights as its values: said with the stack.
+    if (LoadMasterFile(kind, name.c_str(), false) && m.floatFactor == 1.0)
+      settled += std::string("\r\n") + MasterText(kind, "Master-%s: ").text +
+                 UnderLightsNote(UnderLights::ValuesToFit);
   }
+  return settled;
 }

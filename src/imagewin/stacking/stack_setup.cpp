@@ -11,6 +11,7 @@
 #include "platform/messages.h"
 #include "stack/accum/frame_sampler.h"
 #include "stack/imagelist/image_list_entry.h"
+#include "stack/imagelist/list_float_scale.h"
 #include "stack/job/stack_job.h"
 #include "stack/job/stack_option_checks.h"
 #include "stack/job/total_size.h"
@@ -121,10 +122,22 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
   try {
     const int32_t W = static_cast<int32_t>(image.DimSize(0));
     const int32_t H = static_cast<int32_t>(image.DimSize(1));
-    // The lights are known now: a float master read before them is read again beside them.
-    SettleFloatMasters();
+    // The lights are known now: a float master read before them is read again beside them, and
+    // a reading that changed is kept in the run's description. The lights' reading, where the
+    // road chose it and it was not told yet, is told before the run.
+    TellListReading();
+    const std::string settled = SettleFloatMasters();
     SetStackJob(std::make_unique<StackJob>(&ActiveSettings(), &list_));
     StackJob &job = *stackJob_.job;
+    // What the run's end tells of a sum that a dark or bias turned black: the lights' level and
+    // the masters taken from them. Without one, calibration cannot make the sum black.
+    if (ActiveSettings().options & DsOptApplyDark) {
+      job.lightsMedian = LightsLevel();
+      for (int kind : {MasterDark, MasterBias})
+        if (const CalibMaster &m = Master(kind); m.HasImage())
+          job.subtracted.push_back(
+              {MasterText(kind, nullptr).text, ImageWordQuantile(m.image, 0.5), m.floatFactor});
+    }
     // The master (the window's image) decides first whether the sum is grey.
     job.greyFrames = !HasLocalImage() && HoldsGreyData();
 
@@ -225,6 +238,7 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
     if (options & StackOptSubField)
       AreasText(text, 0);
     CalibrationText(text, false);
+    text += settled;
     // Bayer frames are decoded by the job's row decoder while they are added (unless the
     // mosaic is kept: 0x400).
     const uint16_t masterMode =

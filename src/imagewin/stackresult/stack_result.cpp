@@ -14,6 +14,7 @@
 #include "stack/accum/hires_channel_sum.h"
 #include "stack/combine/combine_exposures.h"
 #include "stack/imagelist/image_list_entry.h"
+#include "stack/imagelist/list_float_scale.h"
 #include "stack/job/stack_job.h"
 #include "stack/options/stack_options_dialog.h"
 #include "ui/progress/msg_box.h"
@@ -31,6 +32,7 @@ namespace {
 
 constexpr const char *kStackOutOfMemory =
     "Bildaddition abgebrochen: Nicht genug Speicher verfügbar!";
+constexpr const char *kStackCaption = "Bildaddition:";
 constexpr const char *kMixedRaw =
     "Bei gemischter Addition von RGB- und Bayer-Bildern kann kein Sigma-Clipping durchgeführt "
     "werden!";
@@ -311,15 +313,33 @@ void BitmapView::StackFinalResult() {
   }
 
   SetImageHistory(description.c_str());
+  // Taken before the list is adopted, which clears the entries' added flags.
+  StackOutcome outcome = job.Outcome();
   if (!TakeStackResult(sum, offset, gain)) {
     StackAbort();
     return;
   }
+  if (const Arry *image = CurrentImage())
+    outcome.resultMedian = ImageWordQuantile(*image, 0.5);
+  // A warning is shown, and kept with the result like the note of clipped values, which would
+  // only hold up the user after every stack of frames with hot pixels.
+  const std::string said = StackOutcomeWarning(outcome);
+  const std::string noted = StackClippedNote(outcome);
+  for (const std::string *kept : {&said, &noted})
+    if (!kept->empty()) {
+      description += "\r\n";
+      for (char c : *kept)
+        description += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+  if (!said.empty() || !noted.empty())
+    SetImageHistory(description.c_str());
   AdoptJobList(job);
   RequestRedraw(true);
   if (Frame()) // into the current window layer, shown
     Frame()->SendMessage(kMsgHideShow, 0, static_cast<LParam>(-2));
 
+  if (!said.empty())
+    MsgBoxEx(this, 0, said.c_str(), kStackCaption, MB_OK | MB_ICONWARNING);
   if (quality >= 1 && quality <= 49) {
     const std::string text =
         Format("Achtung: Die Drizzle-Korrektur der %d Bilder ohne Interpolation", drizzled) +

@@ -191,8 +191,11 @@ public:
   bool LoadMasterFile(int kind, const char *fileName, bool notify);
   // The median word of the list's first light as read (-1: no lights): a dark lies under it.
   double LightsLevel();
-  // A float dark or bias read before any light was known is read again beside the lights.
-  void SettleFloatMasters();
+  // A float dark or bias read before any light was known is read again beside the lights; the
+  // readings that changed, as lines for the stack's description.
+  std::string SettleFloatMasters();
+  // The list's reading of float lights, told once where the road chose it over the values.
+  const ListLights &TellListReading();
   bool ReloadMasterFile(int kind, const char *referencePath, const char *description);
   bool SaveMaster(int kind);
   bool PasteMaster(int kind, bool intoSubField);
@@ -1314,6 +1317,9 @@ private:
   FName flatDir_;
   uint16_t autoApplyList_ = 0;
   std::string fileComment_;
+  // The reader's message of float values clipped at white in the last entry read; told when a
+  // picture is opened, after it is shown.
+  std::string floatClipped_;
   std::string dataSetName_;
   std::string infoText_;
   uint32_t fileFlags_ = 0;

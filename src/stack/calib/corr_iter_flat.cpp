@@ -37,6 +37,33 @@ bool FlatChangesNothing(const Arry &flat, int32_t key) {
   return true;
 }
 
+double FlatShareAtTop(const Arry &flat, int32_t key, uint16_t &top) {
+  top = 0;
+  Arr2DIter it;
+  if (flat.Rank() != 2 || flat.ElementSize() != 8 || !it.Init(&flat))
+    return 0;
+  int32_t largest = -1;
+  int64_t counted = 0, atTop = 0;
+  const bool columnsFirst = ColumnsFirstIsFaster(it);
+  do
+    for (int k = 0; k < 3; ++k) {
+      const int32_t v = dRGB16Word(it.address, k);
+      if (v <= key)
+        continue;
+      ++counted;
+      if (v > largest) {
+        largest = v;
+        atTop = 0;
+      }
+      atTop += v == largest ? 1 : 0;
+    }
+  while (Step(it, columnsFirst));
+  if (counted == 0)
+    return 0;
+  top = static_cast<uint16_t>(largest);
+  return static_cast<double>(atTop) / static_cast<double>(counted);
+}
+
 void FlatLevelCounts(const Arry &flat, int32_t key, int pattern, int limit, int counts[3]) {
   counts[0] = counts[1] = counts[2] = 0;
   Arr2DIter it;

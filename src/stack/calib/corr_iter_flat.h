@@ -16,6 +16,10 @@ uint16_t FlatMinimumAbove(const Arry &flat, int32_t key);
 // Whether the flat's table would be 1 throughout for the key: no channel value lies above its
 // smallest one above the key (a flat of one value, or of none above the key).
 bool FlatChangesNothing(const Arry &flat, int32_t key);
+// The share (0..1) of the channel values strictly above key that equal the largest of them
+// (`top`): a flat whose values were clipped holds a whole region at its top, a sound one a
+// handful of pixels.
+double FlatShareAtTop(const Arry &flat, int32_t key, uint16_t &top);
 // The distinct values strictly above key of each colour (0 red, 1 green, 2 blue), each count
 // stopped at limit. With a Bayer pattern code (>= 0) a pixel counts for its site's colour only.
 void FlatLevelCounts(const Arry &flat, int32_t key, int pattern, int limit, int counts[3]);

@@ -1,6 +1,7 @@
 #include "stack/job/frame_read_ahead.h"
 
 #include "base/datafile/file_kind.h"
+#include "image/files/float_scale.h"
 #include "image/files/image_file_read.h"
 #include "stack/imagelist/image_list.h"
 #include "stack/imagelist/image_list_entry.h"
@@ -42,6 +43,9 @@ bool LoadFrameFile(ImageFileIter &it, const char *name, int32_t frame) {
       it.SetError(kNoData);
     return false;
   }
+  // Clipped float values are told once for the whole stack: kept apart from the error.
+  if (it.severity == kFloatClippedSeverity)
+    it.keptWarning.Take(it.error);
   it.error.Free();
   return true;
 }

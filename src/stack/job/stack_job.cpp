@@ -3,6 +3,7 @@
 #include "align/match/frame_match.h"
 #include "align/stars/search_buffers.h"
 #include "image/decode/load_context.h"
+#include "image/files/float_scale.h"
 #include "image/files/image_file_read.h"
 #include "stack/accum/frame_prep.h"
 #include "stack/accum/frame_sampler.h"
@@ -270,6 +271,30 @@ int StackJob::DrizzleNeedsChannelWeights(uint32_t options) {
   return j > 0 && (i < 16 || 8 * i < j) ? 1 : 0;
 }
 
+StackOutcome StackJob::Outcome() const {
+  StackOutcome o;
+  auto &self = const_cast<StackJob &>(*this);
+  CursorState keep(self);
+  self.Rewind();
+  // A master that is only the template, or combined with the sum afterwards, is no frame lost.
+  const bool masterApart = Options() & (StackOptMasterTemplate | StackOptCombineMaster);
+  while (self.Advance(false, 1)) {
+    const bool added = list->Entry(current)->flags & ImageListEntry::FlagAdded;
+    if (masterApart && current == list->master && !added)
+      continue;
+    ++o.listed;
+    o.added += added ? 1 : 0;
+  }
+  o.unreadable = static_cast<int>(unreadable_.size());
+  o.unidentified = static_cast<int>(unidentified_.size());
+  o.clipped = static_cast<int>(clipped_.size());
+  o.clippedFile = clippedFile_;
+  o.clippedText = clippedText_;
+  o.lightsMedian = lightsMedian;
+  o.masters = subtracted;
+  return o;
+}
+
 const char *StackJob::ErrorText() const {
   return loader_ && loader_->HasMessage() ? loader_->error.text : nullptr;
 }
@@ -470,8 +495,17 @@ bool StackJob::AddCurrent(platform::Window *parent) {
   ImageListEntry *e = CurrentEntry();
   if (!e)
     return true;
-  if (!LoadEntry(*e, true))
+  if (!LoadEntry(*e, true)) {
+    unreadable_.insert(current);
     return false;
+  }
+  unreadable_.erase(current);
+  // Clipped float values are told once at the end: a box per frame would hold up the run.
+  if (const char *clipped = FloatClippedText(*loader_);
+      clipped && clipped_.insert(current).second && clippedText_.empty()) {
+    clippedFile_ = e->name;
+    clippedText_ = clipped;
+  }
   const uint32_t options = Options();
   if (options & StackOptAlpha) {
     ImageFileIter &it = *loader_;
@@ -488,8 +522,13 @@ bool StackJob::AddCurrent(platform::Window *parent) {
   } else {
     if (reference.Count() > 0 && identify) {
       bool identified = true;
-      if (Unaligned(*e))
+      if (Unaligned(*e)) {
         identified = Identify(*e);
+        if (identified)
+          unidentified_.erase(current);
+        else
+          unidentified_.insert(current);
+      }
       identificationLog.AppendFormat("%s", "\r\n");
       const bool both = (options & StackOptUnmarked) && (options & StackOptUnaligned);
       if (!identified && !both)

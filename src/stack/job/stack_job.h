@@ -21,12 +21,15 @@
 #include "stack/accum/work_image.h"
 #include "stack/imagelist/image_list.h"
 #include "stack/job/frame_read_ahead.h"
+#include "stack/job/stack_outcome.h"
 #include "ui/progress/progress_dialog.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 class ImageFileIter;
 
@@ -134,6 +137,9 @@ public:
   bool LoadCurrent() { return CurrentEntry() && LoadEntry(*CurrentEntry()); }
   // The loader's error text of the last load, or null.
   const char *ErrorText() const;
+  // What the run tells of its frames at its end: how many of those to add went in, which could
+  // not be read or had no stars identified, whose float values were clipped at white.
+  StackOutcome Outcome() const;
   // The loaded frame of the last AddCurrent, or null.
   ImageFileIter *Loader() { return loader_.get(); }
   // The frame last loaded for entry e holds grey data: the samples of a one-channel file taken
@@ -190,6 +196,11 @@ public:
   NewStr identificationLog;
   int32_t decodeMode = 0;
 
+  // Known before the run for what its end tells (Outcome): the lights' median word (-1
+  // unknown) and the darks and biases subtracted from them.
+  double lightsMedian = -1;
+  std::vector<SubtractedMaster> subtracted;
+
   // The weight every pixel of a frame without weights gets (asked once per frame).
   static int32_t &FixedWeight();
 
@@ -230,6 +241,9 @@ private:
   int32_t calibratedAhead_ = 0;
   // A try to take the master as a grey plane failed (in colour, or no room): no add tries again.
   bool masterInColour_ = false;
+  // Entries by index, each counted once however many passes read it.
+  std::set<int32_t> unreadable_, unidentified_, clipped_;
+  std::string clippedFile_, clippedText_;
 };
 
 // Runs a StackJob (not owned) one frame per step in the result window (the dialog's parent).
