@@ -282,8 +282,6 @@ bool FitsReader::ReadHeaderSize(int32_t n, ImageFileIter &it) {
 }
 
 bool FitsReader::SizeIsPlausible(ImageFileIter &it) {
-  // Taken before the checks below, whose decoding holds memory that gives way to the picture.
-  const uint64_t room = ObtainableMemoryBytes();
   const auto refuse = [&] {
     it.SetError(kFitsReadError);
     return false;
@@ -314,18 +312,20 @@ bool FitsReader::SizeIsPlausible(ImageFileIter &it) {
   if (!PlausibleImageSize(width, height, layers, std::max<int64_t>(bytes, 1), available,
                           LeastCompressedBytes(file)))
     return refuse();
-  // The picture, 8 bytes a pixel, must fit in the memory the process can obtain; a compressed
-  // frame's is told once its tiles have been checked (a damaged one is refused as such).
-  const uint64_t picture = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 8;
+  // All that the load holds together must fit in the memory the process can obtain, told before
+  // anything of that size is allocated: before the tiles' checks as well, which decode a layer
+  // of one tile and keep it for the read.
+  uint64_t room = 0;
+  if (const uint64_t need = LoadBytes(compressed); !MemoryRoomFor(need, room))
+    return LoadHasRoom(need, room, it);
   if (!compressed)
-    return LoadHasRoom(picture, room, it);
+    return true;
   if (!TilesAreSound())
     return refuse();
   // Room for a tile's values is made before it is decoded: by CFITSIO a tile at a time (8 bytes a
   // pixel at most), here a row of tiles. No multiple of the data's bytes bounds that, as every
   // codec packs a constant tile into far fewer bytes; beyond what the data allow up front, each
-  // tile must be able to decode to its size by its codec, and fit in memory, which is told
-  // before the tiles are decoded.
+  // tile must be able to decode to its size by its codec.
   const uint64_t tilePixels = CompressedTilePixels(file);
   if (tilePixels == 0)
     return refuse();
@@ -339,8 +339,6 @@ bool FitsReader::SizeIsPlausible(ImageFileIter &it) {
   // The library's tiles were decoded or walked to their sizes by the check (TilesAreSound).
   if (!OwnTiles() && tilePixels * 8 > upFront && !SoundTilesFillTheirSize(*file->Fptr))
     return refuse();
-  if (!LoadHasRoom(tilePixels > UINT64_MAX / 8 ? UINT64_MAX : tilePixels * 8, room, it))
-    return false;
   // The frame's layers take the samples, the target and its copy, 16 bytes a pixel at most: where
   // the data do not allow that up front, they must decode completely first. The library's tiles
   // of such codecs already have, walked by the check.
@@ -348,7 +346,19 @@ bool FitsReader::SizeIsPlausible(ImageFileIter &it) {
   if (!AllocateUpFront(decoded, available) &&
       !(!OwnTiles() && SoundTilesFillTheirSize(*file->Fptr)) && !FrameDataComplete())
     return refuse();
-  return LoadHasRoom(picture, room, it);
+  return true;
+}
+
+uint64_t FitsReader::LoadBytes(bool compressed) const {
+  const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  uint64_t bytes = FrameLoadBytes(pixels);
+  // A layer of one tile is decoded whole, beside the picture: by the library (its values and
+  // those it decompresses from, about 6 bytes a pixel beyond the picture as measured), or here
+  // before the picture is made (the room of its decoding given back, about 4).
+  const FITSfile &hdu = *file->Fptr;
+  if (compressed && hdu.zndim >= 2 && hdu.tilesize[0] >= width && hdu.tilesize[1] >= height)
+    bytes = pixels > (UINT64_MAX - bytes) / 6 ? UINT64_MAX : bytes + pixels * 6;
+  return bytes;
 }
 
 bool FitsReader::StreamsAreSound() {
