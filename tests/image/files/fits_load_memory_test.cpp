@@ -57,14 +57,20 @@ std::string RiceLight(const std::string &to) {
 
 // The picture of a frame of w x h as the load gives it.
 bool LoadsAs(const std::string &name, long w, long h) {
-  ImageFileIter info(nullptr, nullptr), loaded(nullptr, nullptr);
-  const bool described = ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY);
+  // The description's reader, which keeps the file open, is let go before the load.
+  std::string described_;
+  bool described = false;
+  {
+    ImageFileIter info(nullptr, nullptr);
+    described = ReadImageFileInfo(info, name.c_str(), 0, FK_BINARY);
+    described_ = info.error.text ? info.error.text : "fine";
+  }
+  ImageFileIter loaded(nullptr, nullptr);
   const Arry *a =
       LoadImageFile(loaded, name.c_str(), 0, true, FK_BINARY) ? loaded.GetArray() : nullptr;
   const bool ok = described && a && a->DimSize(0) == w && a->DimSize(1) == h;
   if (!ok)
-    std::fprintf(stderr, "%s: described: %s; loaded: %s\n", name.c_str(),
-                 info.error.text ? info.error.text : "fine",
+    std::fprintf(stderr, "%s: described: %s; loaded: %s\n", name.c_str(), described_.c_str(),
                  loaded.error.text ? loaded.error.text : "fine");
   return ok;
 }
@@ -213,7 +219,7 @@ TEST(FitsLoadMemory, GzipImagesBeyondTheMemoryAreRefusedBeforeTheyAreUnpacked) {
   // Where the process may grow by 1 GB: a file of 30 frames of 4000 pixels square (960 MB of
   // zeros; about 1 MB packed) unpacks to more than there is beside the load of a frame, and a file
   // of 760 KB declaring a frame of 20000 pixels square loads into more: both are refused with the
-  // sizes, having unpacked no more than their bound up front (64 MB). A file that declares 3
+  // sizes, having unpacked no more than their bound up front (64 times their bytes). A file that declares 3
   // frames of 6000 pixels square and holds the first alone is cut: refused as such once its
   // stream has been read, its frames not unpacked. The same 30 frames where 2 GB can be obtained,
   // and 6 of them under 1 GB, load.
@@ -232,8 +238,8 @@ TEST(FitsLoadMemory, GzipImagesBeyondTheMemoryAreRefusedBeforeTheyAreUnpacked) {
   EXPECT_IN_LIMITED_CHILD(
       testlimits::MemoryAndTime(size_t{1} << 30, 60, 300), ([&] {
         RereadMemoryLimits();
-        bool ok = RefusedForRoom(many, 1024, 1024, 160 * kMiB) &&
-                  RefusedForRoom(claim, 1024, 1024, 160 * kMiB);
+        bool ok = RefusedForRoom(many, 1024, 1024, 320 * kMiB) &&
+                  RefusedForRoom(claim, 1024, 1024, 320 * kMiB);
         const size_t before = testlimits::PeakResidentBytes();
         ImageFileIter loaded(nullptr, nullptr);
         if (LoadImageFile(loaded, cut.c_str(), 0, true, FK_BINARY) || !loaded.error.text ||

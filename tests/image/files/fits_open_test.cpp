@@ -483,8 +483,7 @@ TEST(FitsOpen, GzipOfAFrameBeyondHalfTheMemoryThereIsIsRefusedUnpacked) {
   EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
     const size_t before = testlimits::PeakResidentBytes();
     ImageFileIter load(nullptr, nullptr);
-    return !LoadImageFile(load, name.c_str(), 0, true, FK_BINARY) &&
-           ErrorOf(load) == kImgTextFitsCannotOpen &&
+    return !LoadImageFile(load, name.c_str(), 0, true, FK_BINARY) && SaysNoRoom(load, 256, 256) &&
            testlimits::PeakResidentBytes() - before < (100u << 20);
   });
 }
