@@ -262,6 +262,9 @@ void BM_HostileFitsTileCards(benchmark::State &state) {
 }
 BENCHMARK(BM_HostileFitsTileCards)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// A gzip stream of a FITS header declaring 128 MB of pixels, followed by 256 MB of zeros (about
+// 250 KB packed): it unpacks far beyond the images it declares and is refused, its frame not
+// loaded.
 void BM_HostileFitsGzipBomb(benchmark::State &state) {
   const std::string file = TempPath("orv-hostile-bomb.fits");
   {
@@ -277,7 +280,7 @@ void BM_HostileFitsGzipBomb(benchmark::State &state) {
     header.resize(2880, ' ');
     gzwrite(out, header.data(), static_cast<unsigned>(header.size()));
     const std::string zeros(1 << 20, '\0');
-    for (int mb = 0; mb < 128; ++mb)
+    for (int mb = 0; mb < 256; ++mb)
       gzwrite(out, zeros.data(), static_cast<unsigned>(zeros.size()));
     gzclose(out);
   }

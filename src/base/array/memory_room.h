@@ -27,5 +27,12 @@ struct MemorySources {
 // - MemAvailable of /proc/meminfo.
 uint64_t ObtainableMemoryBytes(const MemorySources &sources);
 // The same for this process now, the freed blocks kept for arrays (KeptBlocks) added: they are
-// held, but give way to any large request.
+// held, but give way to any large request. Which control groups have a limit is read at the first
+// call; later calls read only what is held of them (the soft limits are taken at each).
 uint64_t ObtainableMemoryBytes();
+// Whether `bytes` more can be obtained; `room` gets what can, as last read. A reading of the
+// last moment answers a request of a small part of it without reading again.
+bool MemoryRoomFor(uint64_t bytes, uint64_t &room);
+// Tests: the control groups' files (/proc/self/cgroup and those under /sys/fs/cgroup) are read
+// below the folder root, "" for the real ones; the limits are read again.
+void SetControlGroupRootForTest(const std::string &root);

@@ -1,10 +1,12 @@
 #include "base/compute/grids.h"
 
 #include "base/array/dset_views.h"
+#include "base/array/memory_room.h"
 #include "base/text/any_error.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -16,9 +18,9 @@ const char *const kNotACoordinateList =
 namespace {
 
 const char *const kNotAGrid = "Der Datensatz hat nicht die Form eines 3D-Rasters!";
-// The most nodes a grid of irregular points may have: this many per point, or the floor.
-constexpr uint64_t kGridNodesPerPoint = 64;
-constexpr uint64_t kGridNodesFloor = 1000000;
+// A grid of irregular points beyond the memory the process can obtain: what it needs and what
+// there is, in MB (short enough for an error's room).
+const char *const kGridNoMemory = "Das Raster braucht %llu MB, verfügbar sind %llu MB!";
 
 Arry IndexArray(const std::vector<int32_t> &v) {
   Arry a(ArrInt, static_cast<uint32_t>(v.size()));
@@ -159,11 +161,20 @@ const char *MakeGrid(d2DSet &set) {
     // Irregular points: a grid over the distinct values, NaN where no point is.
     Axis rows = DistinctAxis(set.Y, yd);
     Axis columns = DistinctAxis(set.X, xd);
-    // Scattered points with distinct X and Y would make a grid of n^2 nodes, nearly all empty:
-    // a few kilobytes of points must not fill gigabytes.
+    // Scattered points with distinct X and Y make a grid of n^2 nodes, nearly all empty: it is
+    // made where it fits in the memory the process can obtain, refused before it is allocated
+    // where not.
     const uint64_t nodes = static_cast<uint64_t>(columns.length) * rows.length;
-    if (nodes > std::max<uint64_t>(kGridNodesPerPoint * n, kGridNodesFloor))
-      throw ArryError(4, &set.Z, 0);
+    const uint64_t bytes =
+        nodes > UINT64_MAX / sizeof(double) ? UINT64_MAX : nodes * sizeof(double);
+    if (uint64_t room = 0; !MemoryRoomFor(bytes, room)) {
+      constexpr uint64_t kMB = uint64_t{1} << 20;
+      char text[AnyError::kMessageRoom];
+      std::snprintf(text, sizeof text, kGridNoMemory,
+                    static_cast<unsigned long long>(bytes / kMB + (bytes % kMB != 0)),
+                    static_cast<unsigned long long>(room / kMB));
+      throw AnyError(text);
+    }
     const uint32_t counts[2] = {columns.length, rows.length};
     Arry newZ(ArrDouble, 2, counts);
     double *z = reinterpret_cast<double *>(newZ.Data());

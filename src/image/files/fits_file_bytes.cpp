@@ -159,15 +159,20 @@ bool RegisterDriver() {
                                DriverFlush, DriverSeek, DriverRead, DriverWrite) == 0;
 }
 
-// Where the HDUs whose headers lie whole in the first `n` unpacked bytes end, as their headers
-// declare them: images only (no table, no heap), each plausible for a stream of `stored` bytes as
-// a tile-compressed frame is (PlausibleImageSize: deflate packs no more than
-// kMaxCompressionRatio bytes into one), and all within half the memory the process can obtain,
-// as GzipUnpackBound's bytes are: the rest is the load's. 0 for any other header.
-uint64_t DeclaredImagesEnd(const uint8_t *bytes, uint64_t n, uint64_t stored) {
+// The images whose headers lie whole in the first `n` unpacked bytes: where their HDUs end, as
+// the headers declare them (`other` for any header but an image's: no table, no heap), and the
+// pixels of the largest frame. Each must be plausible for a stream of `stored` bytes as a
+// tile-compressed frame is (PlausibleImageSize: deflate packs no more than kMaxCompressionRatio
+// bytes into one).
+struct DeclaredImages {
+  uint64_t end = 0, framePixels = 0;
+  bool other = false; // a header of something else
+};
+
+DeclaredImages ImagesDeclared(const uint8_t *bytes, uint64_t n, uint64_t stored) {
   constexpr uint64_t kCard = 80;
-  const uint64_t most = ObtainableMemoryBytes() / 2;
-  uint64_t at = 0;
+  DeclaredImages d;
+  uint64_t &at = d.end;
   while (at < n) {
     int64_t bitpix = 0, naxis = -1, pcount = 0, gcount = 1;
     std::vector<int64_t> axes;
@@ -194,31 +199,70 @@ uint64_t DeclaredImagesEnd(const uint8_t *bytes, uint64_t n, uint64_t stored) {
         axes.push_back(v);
     }
     if (!end) // the header goes on past what is unpacked
-      return at;
+      return d;
     const int64_t sampleBytes = std::abs(bitpix) / 8;
     if (naxis < 0 || naxis != static_cast<int64_t>(axes.size()) || pcount != 0 || gcount != 1 ||
         !(sampleBytes == 1 || sampleBytes == 2 || sampleBytes == 4 || sampleBytes == 8))
-      return 0;
+      return {.other = true};
     at = (card + kRecord - 1) / kRecord * kRecord;
     if (naxis == 0)
       continue;
     int64_t layers = 1;
-    for (size_t d = 2; d < axes.size(); ++d)
-      if (axes[d] < 1 || __builtin_mul_overflow(layers, axes[d], &layers))
-        return 0;
+    for (size_t k = 2; k < axes.size(); ++k)
+      if (axes[k] < 1 || __builtin_mul_overflow(layers, axes[k], &layers))
+        return {.other = true};
     const int64_t width = axes[0], height = naxis > 1 ? axes[1] : 1;
     int64_t data = 0;
     if (width < 1 || height < 1 || __builtin_mul_overflow(width, height, &data) ||
         __builtin_mul_overflow(data, layers * sampleBytes, &data) ||
         !PlausibleImageSize(width, height, layers, sampleBytes, stored,
                             static_cast<uint64_t>(data) / kMaxCompressionRatio + 1))
-      return 0;
+      return {.other = true};
     at += (static_cast<uint64_t>(data) + kRecord - 1) / kRecord * kRecord;
-    if (at > most)
-      return 0;
+    d.framePixels = std::max(d.framePixels, static_cast<uint64_t>(width * height));
   }
-  return at;
+  return d;
 }
+
+// The images declared by the headers of unpacked bytes given in order, the data between them
+// passed over: what a whole stream declares, read without keeping it.
+class DeclaredWalk {
+public:
+  explicit DeclaredWalk(uint64_t stored) : stored_(stored) {}
+  // False once a header is not an image's, or longer than any header of an image.
+  bool Feed(const uint8_t *p, size_t n) {
+    while (n > 0 && !declared_.other) {
+      if (at_ < next_) {
+        const size_t skip = static_cast<size_t>(std::min<uint64_t>(n, next_ - at_));
+        at_ += skip, p += skip, n -= skip;
+        continue;
+      }
+      const size_t take = std::min(n, kRecord - header_.size() % kRecord);
+      header_.append(reinterpret_cast<const char *>(p), take);
+      at_ += take, p += take, n -= take;
+      if (header_.size() % kRecord != 0)
+        continue;
+      const DeclaredImages h = ImagesDeclared(reinterpret_cast<const uint8_t *>(header_.data()),
+                                              header_.size(), stored_);
+      if (h.other || header_.size() > kMostHeaderBytes) {
+        declared_.other = true;
+      } else if (h.end > 0) {
+        next_ = at_ - header_.size() + h.end;
+        declared_.end = next_;
+        declared_.framePixels = std::max(declared_.framePixels, h.framePixels);
+        header_.clear();
+      }
+    }
+    return !declared_.other;
+  }
+  const DeclaredImages &Declared() const { return declared_; }
+
+private:
+  static constexpr size_t kMostHeaderBytes = size_t{16} << 20;
+  uint64_t stored_, at_ = 0, next_ = 0;
+  std::string header_;
+  DeclaredImages declared_;
+};
 
 } // namespace
 
@@ -227,8 +271,15 @@ uint64_t FitsFileBytes::GzipUnpackBound(uint64_t compressedBytes) {
   return std::min<uint64_t>(bound, SIZE_MAX / 2);
 }
 
+bool FitsFileBytes::RefusedForMemory(uint64_t &need, uint64_t &room) const {
+  need = refusedNeed_;
+  room = refusedRoom_;
+  return need > 0;
+}
+
 bool FitsFileBytes::Open(const char *name, int fd) {
   Close();
+  refusedNeed_ = refusedRoom_ = 0;
   if (fd < 0 && OpenHandle(name, false, fd))
     return false;
   fd_ = fd;
@@ -424,7 +475,13 @@ std::string FitsFileBytes::LibraryName() {
 
 bool FitsFileBytes::Unpack() {
   const uint64_t compressed = size_;
-  uint64_t bound = GzipUnpackBound(compressed);
+  // The images the headers declare are unpacked only where they and the load of the largest
+  // frame fit in the memory the process can obtain before the unpacking began: told as soon as
+  // the headers are, not once gigabytes have been unpacked.
+  const uint64_t obtainable = ObtainableMemoryBytes();
+  // What may be unpacked up front, and beyond the images declared.
+  const uint64_t beyondImages = std::min(GzipUnpackBound(compressed), obtainable / 2);
+  uint64_t bound = beyondImages;
   // The stream's trailer tells its size (modulo 2^32) and sizes the buffer at once; a false one
   // only makes the buffer grow, and never past the bound.
   uint8_t trailer[4] = {};
@@ -433,6 +490,17 @@ bool FitsFileBytes::Unpack() {
     guess = std::max<uint64_t>(GetU32(trailer), 1);
   // Room for the zeros that complete the last record as well.
   guess = (std::min(guess, bound) + kRecord - 1) / kRecord * kRecord;
+  // The images unpacked, and beside them the load of a frame or `held`, the bytes a growth of the
+  // buffer holds as well.
+  const auto fits = [&](const DeclaredImages &d, uint64_t held) {
+    const uint64_t load = std::max(FrameLoadBytes(d.framePixels), held);
+    const uint64_t need = d.end > UINT64_MAX - load ? UINT64_MAX : d.end + load;
+    if (need <= obtainable)
+      return true;
+    refusedNeed_ = need;
+    refusedRoom_ = obtainable;
+    return false;
+  };
 
   z_stream z{};
   if (inflateInit2(&z, 15 + 16) != Z_OK) // gzip wrapper, its CRC and length checked
@@ -441,6 +509,62 @@ bool FitsFileBytes::Unpack() {
   uint64_t at = 0; // file offset of the next input byte to read
   size_t used = 0; // bytes unpacked
   bool ok = false;
+  bool skimmed = false; // the headers of the whole stream read (`streamImages`)
+  DeclaredImages streamImages;
+  uint64_t skimmedBytes = UINT64_MAX; // the bytes of the whole stream, where Skim read to its end
+  bool skimmedBeyond = false;         // the stream goes on beyond its images by more than that
+  // The images the whole stream declares: the bytes unpacked, then the rest of the stream
+  // inflated from a copy of its state into a window and let go, the input from inputAt on.
+  const auto Skim = [&](z_stream &from, uint64_t inputAt, size_t unpacked,
+                        uint64_t stored) -> DeclaredImages {
+    DeclaredWalk walk(stored);
+    z_stream copy{};
+    if (!walk.Feed(buffer_.data(), unpacked) || inflateCopy(&copy, &from) != Z_OK)
+      return {.other = true};
+    std::vector<uint8_t> window(1 << 20), input(1 << 18);
+    uint64_t bytes = unpacked;
+    bool done = false;
+    while (!done) {
+      if (copy.avail_in == 0) {
+        const size_t got = Read(inputAt, input.data(), input.size());
+        if (got == 0)
+          break; // cut: the unpacking tells
+        inputAt += got;
+        copy.next_in = input.data();
+        copy.avail_in = static_cast<uInt>(got);
+      }
+      copy.next_out = window.data();
+      copy.avail_out = static_cast<uInt>(window.size());
+      const uInt inBefore = copy.avail_in;
+      const int rc = inflate(&copy, Z_NO_FLUSH);
+      const size_t out = window.size() - copy.avail_out;
+      bytes += out;
+      if (!walk.Feed(window.data(), out))
+        break;
+      // Images that cannot fit, or a stream that goes on beyond them by more than may be taken up
+      // front, need not be read to their end: either is refused.
+      if (walk.Declared().framePixels > 0 &&
+          walk.Declared().end + FrameLoadBytes(walk.Declared().framePixels) > obtainable)
+        break;
+      if (bytes > walk.Declared().end + beyondImages) {
+        skimmedBeyond = true;
+        break;
+      }
+      if (rc == Z_STREAM_END) {
+        uint8_t next[2] = {};
+        done = !(Read(inputAt - copy.avail_in, next, 2) == 2 && IsGzipMagic(next) &&
+                 inflateReset(&copy) == Z_OK);
+        continue;
+      }
+      if ((rc != Z_OK && rc != Z_BUF_ERROR) ||
+          (rc == Z_BUF_ERROR && copy.avail_in == inBefore && out == 0))
+        break; // damaged, or no progress: the unpacking tells
+    }
+    inflateEnd(&copy);
+    if (done)
+      skimmedBytes = bytes;
+    return walk.Declared();
+  };
   try {
     buffer_.resize(static_cast<size_t>(guess));
     for (;;) {
@@ -453,16 +577,34 @@ bool FitsFileBytes::Unpack() {
         z.avail_in = static_cast<uInt>(got);
       }
       if (used == buffer_.size()) {
+        DeclaredImages declared =
+            skimmed ? streamImages : ImagesDeclared(buffer_.data(), used, compressed);
+        if (declared.framePixels > 0 && !fits(declared, 0))
+          break; // refused for want of memory
         if (used >= bound) {
-          // Beyond what may be taken up front only as far as the headers unpacked declare images
-          // the stream can hold, and what may follow them up front again: a stream that does not
-          // hold them grows the buffer no further than it unpacks.
-          const uint64_t declared = DeclaredImagesEnd(buffer_.data(), used, compressed);
-          if (declared <= used)
+          // Beyond what may be taken up front only as far as the headers of the whole stream
+          // declare images the stream can hold, and what may follow them up front again. The rest
+          // of the stream is read for its headers first, its bytes let go, so that images beyond
+          // the memory, a stream cut short of them (by more than a record's padding) or one going
+          // on far beyond them are refused before they are unpacked; the buffer then grows once,
+          // to the images declared, beside the bytes it holds.
+          if (!skimmed) {
+            streamImages = Skim(z, at, used, compressed);
+            skimmed = true;
+            declared = streamImages;
+            if (declared.other || skimmedBeyond ||
+                (declared.framePixels > 0 && !fits(declared, used)) ||
+                (skimmedBytes != UINT64_MAX && skimmedBytes + kRecord <= declared.end))
+              break;
+          }
+          if (declared.end <= used)
             break; // more than the bound: refused
-          bound = std::min<uint64_t>(declared + GzipUnpackBound(compressed), SIZE_MAX / 2);
+          bound = std::min<uint64_t>(declared.end + beyondImages, SIZE_MAX / 2);
         }
-        buffer_.resize(static_cast<size_t>(std::min<uint64_t>(bound, uint64_t{used} * 2)));
+        const uint64_t grown = skimmed && streamImages.end > used
+                                   ? (streamImages.end + kRecord - 1) / kRecord * kRecord
+                                   : uint64_t{used} * 2;
+        buffer_.resize(static_cast<size_t>(std::min(bound, grown)));
       }
       const size_t room = std::min<size_t>(buffer_.size() - used, 1u << 30);
       z.next_out = buffer_.data() + used;

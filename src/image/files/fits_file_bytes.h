@@ -32,9 +32,13 @@ public:
   // Opens name (a regular file only), or takes over fd when it is >= 0 (closed on failure). A
   // gzip stream is unpacked whole; false when it is damaged or unpacks to more than
   // GzipUnpackBound allows beyond the images its headers declare (each plausible for the stream's
-  // bytes, as PlausibleImageSize bounds tile-compressed frames, and all within half the memory
-  // the process can obtain).
+  // bytes, as PlausibleImageSize bounds tile-compressed frames), or when those images and the
+  // load of the largest frame (FrameLoadBytes) do not fit in the memory the process can obtain:
+  // refused as soon as the headers unpacked tell so (RefusedForMemory).
   bool Open(const char *name, int fd = -1);
+  // Whether the last Open refused a stream for want of memory: what the images unpacked and the
+  // load would need, and what there was.
+  bool RefusedForMemory(uint64_t &need, uint64_t &room) const;
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -91,6 +95,7 @@ private:
 
   int fd_ = -1;
   uint64_t size_ = 0;
+  uint64_t refusedNeed_ = 0, refusedRoom_ = 0;
   bool unpacked_ = false;
   LargeVector<uint8_t> buffer_; // unpacked bytes, zeros up to a whole record after them
 };

@@ -282,8 +282,6 @@ bool FitsReader::ReadHeaderSize(int32_t n, ImageFileIter &it) {
 }
 
 bool FitsReader::SizeIsPlausible(ImageFileIter &it) {
-  // Taken before the checks below, whose decoding holds memory that gives way to the picture.
-  const uint64_t room = ObtainableMemoryBytes();
   const auto refuse = [&] {
     it.SetError(kFitsReadError);
     return false;
@@ -314,18 +312,20 @@ bool FitsReader::SizeIsPlausible(ImageFileIter &it) {
   if (!PlausibleImageSize(width, height, layers, std::max<int64_t>(bytes, 1), available,
                           LeastCompressedBytes(file)))
     return refuse();
-  // The picture, 8 bytes a pixel, must fit in the memory the process can obtain; a compressed
-  // frame's is told once its tiles have been checked (a damaged one is refused as such).
-  const uint64_t picture = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 8;
-  if (!compressed)
-    return LoadHasRoom(picture, room, it);
+  // All that the load holds together must fit in the memory the process can obtain, told before
+  // anything of that size is allocated. A compressed frame's tiles are checked first, as their
+  // checks hold a tile's stream at most: a damage seen there is told as such.
+  uint64_t room = 0;
+  if (!compressed) {
+    const uint64_t need = LoadBytes(false);
+    return MemoryRoomFor(need, room) || LoadHasRoom(need, room, it);
+  }
   if (!TilesAreSound())
     return refuse();
   // Room for a tile's values is made before it is decoded: by CFITSIO a tile at a time (8 bytes a
   // pixel at most), here a row of tiles. No multiple of the data's bytes bounds that, as every
   // codec packs a constant tile into far fewer bytes; beyond what the data allow up front, each
-  // tile must be able to decode to its size by its codec, and fit in memory, which is told
-  // before the tiles are decoded.
+  // tile must be able to decode to its size by its codec.
   const uint64_t tilePixels = CompressedTilePixels(file);
   if (tilePixels == 0)
     return refuse();
@@ -339,8 +339,12 @@ bool FitsReader::SizeIsPlausible(ImageFileIter &it) {
   // The library's tiles were decoded or walked to their sizes by the check (TilesAreSound).
   if (!OwnTiles() && tilePixels * 8 > upFront && !SoundTilesFillTheirSize(*file->Fptr))
     return refuse();
-  if (!LoadHasRoom(tilePixels > UINT64_MAX / 8 ? UINT64_MAX : tilePixels * 8, room, it))
-    return false;
+  // Before the frame's layers are decoded below, or a layer of one tile whole. A damaged tile is
+  // told as such: the tiles decoded here, whose checks so far read their cells' bounds, are walked
+  // first as the library's are (without their values: a tile's room at most).
+  if (const uint64_t need = LoadBytes(true); !MemoryRoomFor(need, room))
+    return OwnTiles() && !CompressedTilesAreSound(file, this->bytes) ? refuse()
+                                                                     : LoadHasRoom(need, room, it);
   // The frame's layers take the samples, the target and its copy, 16 bytes a pixel at most: where
   // the data do not allow that up front, they must decode completely first. The library's tiles
   // of such codecs already have, walked by the check.
@@ -348,7 +352,29 @@ bool FitsReader::SizeIsPlausible(ImageFileIter &it) {
   if (!AllocateUpFront(decoded, available) &&
       !(!OwnTiles() && SoundTilesFillTheirSize(*file->Fptr)) && !FrameDataComplete())
     return refuse();
-  return LoadHasRoom(picture, room, it);
+  return true;
+}
+
+uint64_t FitsReader::LoadBytes(bool compressed) const {
+  const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+  const uint64_t bytes = FrameLoadBytes(pixels);
+  const FITSfile &hdu = *file->Fptr;
+  if (!compressed || hdu.zndim < 2 || hdu.tilesize[0] < width || hdu.tilesize[1] < height)
+    return bytes;
+  // A layer of one tile is decoded whole, beside the picture. Here an HCOMPRESS tile's values are
+  // kept, 4 bytes a pixel (decoded in 64-bit arithmetic before the picture is made, half of it
+  // given back); a gzip tile's values and their shuffled copy. The library holds the values it
+  // decodes and those it hands out, by the type, as measured on frames of one HCOMPRESS tile: 6.2
+  // bytes a pixel for 16-bit, 5.4 for 32-bit, 7.7 for float, 17.7 for double (and, unmeasured,
+  // for 64-bit integers: the same width).
+  const uint64_t sample = static_cast<uint64_t>(std::abs(bitpix) / 8);
+  const uint64_t tileBytes =
+      OwnTiles() ? (hdu.compress_type == HCOMPRESS_1 ? 4 : std::max<uint64_t>(4, 2 * sample))
+      : bitpix == DOUBLE_IMG || bitpix == LONGLONG_IMG ? 18
+      : bitpix == FLOAT_IMG                            ? 8
+      : bitpix == LONG_IMG                             ? 6
+                                                       : 7;
+  return pixels > (UINT64_MAX - bytes) / tileBytes ? UINT64_MAX : bytes + pixels * tileBytes;
 }
 
 bool FitsReader::StreamsAreSound() {

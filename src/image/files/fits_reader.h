@@ -103,6 +103,10 @@ public:
   // compressed tiles' included). When not, it gets the message (kFitsReadError, or that of
   // LoadHasRoom).
   bool SizeIsPlausible(ImageFileIter &it);
+  // What the load of the frame holds together, in bytes: the picture and, compressed in one tile
+  // a layer, the tile decoded whole by the road that decodes it (OwnTiles, once the tiles are
+  // checked).
+  uint64_t LoadBytes(bool compressed) const;
   // For a description, which decodes nothing: the frame's HCOMPRESS streams that a load decodes
   // here walked as their decoding checks them, as the library's road checks them beforehand.
   bool StreamsAreSound();

@@ -31,3 +31,9 @@ inline bool PlausibleImageSize(int64_t width, int64_t height, int64_t layers, in
     return need <= available;
   return leastCompressed <= available;
 }
+
+// What the load of a frame of `pixels` holds beside its decoded tiles: the picture, 8 bytes a
+// pixel (its samples and values are read into it in runs of a few megabytes).
+inline uint64_t FrameLoadBytes(uint64_t pixels) {
+  return pixels > UINT64_MAX / 8 ? UINT64_MAX : pixels * 8;
+}

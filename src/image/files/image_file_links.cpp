@@ -9,6 +9,7 @@
 #include "image/files/fits_writer.h"
 #include "image/files/format_libraries.h"
 #include "image/files/image_file_texts.h"
+#include "image/files/reader_support.h"
 #include "image/files/tiff_reader.h"
 #include "image/files/tiff_writer.h"
 #include "image/video/avi_frames.h"
@@ -42,6 +43,11 @@ FitsReader *OpenFits(ImageFileIter &it, const char *name, int frame, int fd) {
   const FileStamp stamp = FileStamp::Of(name);
   auto reader = std::make_unique<FitsReader>();
   const int32_t frames = reader->Open(name, fd);
+  uint64_t need = 0, room = 0;
+  if (frames < 0 && reader->bytes.RefusedForMemory(need, room)) {
+    LoadHasRoom(need, room, it);
+    return nullptr;
+  }
   if (frames < 0) {
     it.SetError(Cfitsio() ? kImgTextFitsCannotOpen : CfitsioMissingText());
     return nullptr;

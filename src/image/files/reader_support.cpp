@@ -42,15 +42,19 @@ bool AllocateUpFront(uint64_t decodedBytes, uint64_t dataBytes) {
   return decodedBytes <= UpFrontBytes(dataBytes);
 }
 
-bool LoadHasRoom(uint64_t bytes, uint64_t room, ImageFileIter &it) {
-  if (bytes <= room)
-    return true;
+std::string NoMemoryText(uint64_t bytes, uint64_t room) {
   constexpr uint64_t kMB = uint64_t{1} << 20;
   char text[256];
   std::snprintf(text, sizeof text, kImgTextNoMemoryForImage,
                 static_cast<unsigned long long>(bytes / kMB + (bytes % kMB != 0)),
                 static_cast<unsigned long long>(room / kMB));
-  it.SetError(text);
+  return text;
+}
+
+bool LoadHasRoom(uint64_t bytes, uint64_t room, ImageFileIter &it) {
+  if (bytes <= room)
+    return true;
+  it.SetError(NoMemoryText(bytes, room).c_str());
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,9 @@ uint64_t UpFrontBytes(uint64_t dataBytes);
 // load began (ObtainableMemoryBytes). When it does not, the load context gets the out-of-memory
 // message with both sizes, to be told before anything of that size is allocated.
 bool LoadHasRoom(uint64_t bytes, uint64_t room, ImageFileIter &it);
+// The refusal of work that would take more memory than the process can obtain: the message
+// with what it needs and what there is (kImgTextNoMemoryForImage).
+std::string NoMemoryText(uint64_t bytes, uint64_t room);
 
 // The bytes of a file that ranges [from, to) of it (strips, tiles, cells) cover, each byte counted
 // once however many ranges name it, and whether any two ranges share bytes: data that name the

@@ -18,6 +18,7 @@
 #include "imagewin/view/bitmap_view.h"
 #include "stack/accum/work_image.h"
 #include "stack/job/total_size.h"
+#include "image/files/reader_support.h"
 #include "ui/dialog/auto_rows.h"
 #include "ui/progress/msg_box.h"
 
@@ -229,8 +230,8 @@ void BitmapView::RunTransform(const TransformRequest &v) {
         ErrorBox(this, kTooSmall);
         return;
       }
-      if (!FitsWorkImage(canvasW, canvasH, v.scale)) {
-        ShowImageError(kOutOfMemoryText);
+      if (uint64_t need = 0, room = 0; !FitsWorkImage(canvasW, canvasH, v.scale, &need, &room)) {
+        ShowImageError(need ? NoMemoryText(need, room).c_str() : kOutOfMemoryText);
         return;
       }
       WorkImage sum(settingsInUse_);

@@ -15,6 +15,9 @@
 #include "stack/job/stack_job.h"
 #include "stack/job/stack_option_checks.h"
 #include "stack/job/total_size.h"
+#include "base/array/memory_room.h"
+#include "image/files/fits_size_limits.h"
+#include "image/files/reader_support.h"
 #include "ui/progress/msg_box.h"
 
 #include <algorithm>
@@ -171,6 +174,25 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
     w.greyStack = job.greyFrames && (options & (StackOptSigma | StackOptDeviation)) ? 1 : 0;
     int32_t offsetX = 0, offsetY = 0;
     bool sized = false;
+    // What the stack holds together is told before any of it is allocated: the sums, the second
+    // accumulator of clipping (also Bayer drizzling's channel weights), the map, the frames.
+    StackHolds holds;
+    holds.greySums = w.greyStack != 0;
+    holds.clipping = (options & (StackOptSigma | StackOptDeviation)) ||
+                     (CarriesBayerData() && (options & StackOptBayerDrizzle) && scale > 0.51);
+    holds.rejectionMap = (options & StackOptRejectionMap) != 0;
+    holds.frameBytes = FrameLoadBytes(static_cast<uint64_t>(W) * static_cast<uint64_t>(H));
+    uint64_t room = 0, need = 0;
+    const auto haveRoom = [&](int64_t sw, int64_t sh) {
+      need = StackBytes(sw, sh, scale, holds);
+      if (MemoryRoomFor(need, room)) {
+        job.readAheadRoom = StackReadAheadBytes(UINT64_MAX, room, need, holds.frameBytes);
+        return true;
+      }
+      SetStackJob(nullptr);
+      ShowImageError(NoMemoryText(need, room).c_str());
+      return false;
+    };
     if (options & StackOptTotalSize) {
       TotalSizeRecord r = TotalSizeRecord::Initial(
           W, H, (options & StackOptMasterTemplate) && !(options & StackOptCombineMaster));
@@ -180,11 +202,14 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
       }
       const int64_t sw = std::max<int64_t>(0, int64_t{r.secondX} + r.firstX);
       const int64_t sh = std::max<int64_t>(0, int64_t{r.secondY} + r.firstY);
-      if (!FitsWorkImage(sw, sh, scale)) {
+      // A size that wraps has no bytes to tell; one that does not is told with all of the stack.
+      if (uint64_t sumBytes = 0; !FitsWorkImage(sw, sh, scale, &sumBytes) && sumBytes == 0) {
         SetStackJob(nullptr);
         ShowImageError(kNoMemory);
         return nullptr;
       }
+      if (!haveRoom(sw, sh))
+        return nullptr;
       const int64_t cx = int64_t{r.secondX} + W / 2, cy = int64_t{r.secondY} + H / 2;
       w.AllocateCentred(static_cast<uint32_t>(sw), static_cast<uint32_t>(sh),
                         static_cast<double>(cx), static_cast<double>(cy), scale);
@@ -214,6 +239,8 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
         const int64_t ch = ay.IsDefined() ? int64_t{ay.count} : H;
         const uint32_t ow = static_cast<uint32_t>(std::clamp<int64_t>(cw, 0, W - x));
         const uint32_t oh = static_cast<uint32_t>(std::clamp<int64_t>(ch, 0, H - y));
+        if (!haveRoom(ow, oh))
+          return nullptr;
         w.AllocateWindow(W, H, x, y, ow, oh, scale);
         croppedI cell{};
         cell.firstColumn = x;
@@ -222,6 +249,8 @@ BitmapView *BitmapView::StackSetup(Arry &image, uint32_t options) {
         offsetX = x;
         offsetY = y;
       } else {
+        if (!haveRoom(W, H))
+          return nullptr;
         w.Allocate(static_cast<uint32_t>(W), static_cast<uint32_t>(H), scale);
       }
     }
@@ -364,7 +393,7 @@ bool BitmapView::StartStacking(std::unique_ptr<StackJob> taken) {
       master.Assign(*own, Arry::CopyShare);
     job.Start(master, externalMean);
     job.SetReadAhead(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
-                     kStackReadAheadBytes);
+                     static_cast<size_t>(std::min<uint64_t>(kStackReadAheadBytes, job.readAheadRoom)));
     auto *dialog = new StackProgressDialog(this, &job);
     dialog->SetDeleteOnClose(true);
     if (!dialog->Create()) {

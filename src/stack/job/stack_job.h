@@ -150,6 +150,9 @@ public:
   // input its decoding. A budget of bytes bounds the frames held at once. Frames whose
   // reader would subtract a raw dark (adapting it while it reads) are read in the step.
   void SetReadAhead(int frames, size_t budget);
+  // The most bytes the frames read ahead may take: what the memory the stack was sized in leaves
+  // (StackReadAheadBytes).
+  uint64_t readAheadRoom = UINT64_MAX;
   // Drops what was read ahead and reads ahead from the cursor's entry on (a walk starts anew).
   void ReadAheadFromCursor();
   // Drops what was read ahead (the run has ended).

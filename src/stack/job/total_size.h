@@ -29,5 +29,23 @@ struct TotalSizeRecord {
 int MeasureTotalSize(platform::Window *parent, TotalSizeRecord &record, StackJob &job);
 
 // Whether a working image of w x h at the scale can be allocated without its size wrapping and
-// within the memory the process can obtain.
-bool FitsWorkImage(int64_t w, int64_t h, double scale);
+// within the memory the process can obtain; where its size is no wrap, need and room get its
+// bytes and what there is.
+bool FitsWorkImage(int64_t w, int64_t h, double scale, uint64_t *need = nullptr,
+                   uint64_t *room = nullptr);
+
+// What a stack holds beside its sums.
+struct StackHolds {
+  bool greySums = false;     // a grey stack that clips: sums of one channel
+  bool clipping = false;     // the second accumulator, of the clipping sums
+  bool rejectionMap = false; // a picture of the pixels clipped
+  uint64_t frameBytes = 0;   // a frame as its load holds it
+};
+// The bytes a stack of a sum of w x h at the scale holds together: the sums, the clipping sums,
+// the map, and the frames, the one in hand and one read ahead at least (more only within the
+// room left, StackReadAheadBytes). UINT64_MAX for a size that cannot be.
+uint64_t StackBytes(int64_t w, int64_t h, double scale, const StackHolds &holds);
+// What the frames read ahead may take beyond the two StackBytes counts: `budget` at most, and
+// no more than `room` leaves beside `stackBytes`.
+uint64_t StackReadAheadBytes(uint64_t budget, uint64_t room, uint64_t stackBytes,
+                             uint64_t frameBytes);

@@ -4,11 +4,13 @@
 
 #include "base/array/arry_test_util.h"
 #include "base/array/dset_views.h"
+#include "base/array/memory_room.h"
 #include "support/child_limits.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -261,10 +263,12 @@ TEST(SortDataSets, ArraysKeysAndMatrixLines) {
   ExpectValues(shortKey, {1, 0}, "key unchanged after the error");
 }
 
-// Scattered points with distinct X and Y: 997 points still make their 997 x 997 grid, 16007
-// points (a 200 KB list) would make 2 GB of nearly empty nodes and are refused before anything
-// is allocated, the set unchanged.
-TEST(MakeGrid, ScatteredPointsMakeNoHugeGrid) {
+// Scattered points with distinct X and Y make a grid of n^2 nodes, bounded by the memory the
+// process can obtain and by no count of nodes a point: 1001 points make their 8 MB grid, and
+// 4001 their 128 MB one, where 200 MB can be obtained; 16007 points (a 200 KB list) would make
+// 2 GB of nearly empty nodes and are refused with both sizes before anything is allocated, the
+// set unchanged.
+TEST(MakeGrid, ScatteredPointsMakeGridsThatFitInMemory) {
   auto scatter = [](d2DSet &ds, uint32_t n) {
     V x(n), y(n), z(n);
     for (uint32_t i = 0; i < n; ++i) {
@@ -275,15 +279,25 @@ TEST(MakeGrid, ScatteredPointsMakeNoHugeGrid) {
     SetCloud(ds, x, y, z);
   };
   d2DSet small;
-  scatter(small, 997);
+  scatter(small, 1001);
   ASSERT_EQ(MakeGrid(small), nullptr);
-  EXPECT_EQ(small.Z.DimSize(0), 997u);
-  EXPECT_EQ(small.Z.DimSize(1), 997u);
-  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(200u << 20), [&] {
-    d2DSet ds;
-    scatter(ds, 16007);
-    const char *error = MakeGrid(ds);
-    return error && std::string(error) == "Unzulässige Arraygröße" && ds.Z.Rank() == 1 &&
-           ds.X.Length() == 16007;
-  });
+  EXPECT_EQ(small.Z.DimSize(0), 1001u);
+  EXPECT_EQ(small.Z.DimSize(1), 1001u);
+  EXPECT_IN_LIMITED_CHILD(
+      testlimits::Memory(200u << 20), ([&] {
+        {
+          d2DSet fits;
+          scatter(fits, 4001);
+          if (MakeGrid(fits) != nullptr || fits.Z.DimSize(0) != 4001u)
+            return false;
+        }
+        d2DSet ds;
+        scatter(ds, 16007);
+        const char *error = MakeGrid(ds);
+        unsigned long long need = 0, room = 0;
+        return error &&
+               std::sscanf(error, "Das Raster braucht %llu MB, verfügbar sind %llu MB!", &need,
+                           &room) == 2 &&
+               need == 1955 && room <= 200 && ds.Z.Rank() == 1 && ds.X.Length() == 16007;
+      }));
 }

@@ -516,22 +516,28 @@ TEST(TextLayouts, OneLongLineIsKeptOnce) {
   }
 }
 
-// A 200 KB list of scattered triples ends with the grid's refusal, not with 2 GB of nodes.
+// A 200 KB list of scattered triples ends with the grid's refusal for want of memory, both sizes
+// told, not with 2 GB of nodes.
 TEST(TextLayouts, ScatteredTriplesMakeNoHugeGrid) {
   std::string text;
   const uint32_t n = 16007;
   for (uint32_t i = 0; i < n; ++i)
     text += std::to_string(i) + " " + std::to_string(i * 7919u % n) + " 1.5\n";
   EXPECT_GT(text.size(), 200000u);
-  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(200u << 20), [&] {
-    Memory m(text);
-    TextImportOptions o;
-    o.layout = TextTripleColumns;
-    o.flags |= TextNoDialog;
-    d2DSet set;
-    const char *error = ReadTextLayout(m.file, set, o);
-    return error && std::string(error) == "Unzulässige Arraygröße";
-  });
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(200u << 20), ([&] {
+                            Memory m(text);
+                            TextImportOptions o;
+                            o.layout = TextTripleColumns;
+                            o.flags |= TextNoDialog;
+                            d2DSet set;
+                            const char *error = ReadTextLayout(m.file, set, o);
+                            unsigned long long need = 0, room = 0;
+                            return error &&
+                                   std::sscanf(
+                                       error, "Das Raster braucht %llu MB, verfügbar sind %llu MB!",
+                                       &need, &room) == 2 &&
+                                   need == 1955 && room <= 200;
+                          }));
 }
 
 namespace {

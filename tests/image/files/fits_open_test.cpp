@@ -483,9 +483,35 @@ TEST(FitsOpen, GzipOfAFrameBeyondHalfTheMemoryThereIsIsRefusedUnpacked) {
   EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
     const size_t before = testlimits::PeakResidentBytes();
     ImageFileIter load(nullptr, nullptr);
-    return !LoadImageFile(load, name.c_str(), 0, true, FK_BINARY) &&
-           ErrorOf(load) == kImgTextFitsCannotOpen &&
+    return !LoadImageFile(load, name.c_str(), 0, true, FK_BINARY) && SaysNoRoom(load, 256, 256) &&
            testlimits::PeakResidentBytes() - before < (100u << 20);
+  });
+}
+
+TEST(FitsOpen, GzipGoingOnBeyondItsImageUnpacksNoMoreThanHalfTheMemoryUpFront) {
+  // A frame of 64 x 64 bytes, then 200 MB that pack about ten to one: its packed bytes would allow
+  // more than a gigabyte up front. Where the process can obtain 256 MB, no more than half of that
+  // is unpacked before the stream is found to go on beyond its image, and refused.
+  const std::string name = TempPath("beyond_its_image.fits.gz");
+  {
+    gzFile out = gzopen(name.c_str(), "wb1");
+    ASSERT_NE(out, nullptr);
+    const std::string frame = FitsImageHeader(false, {64, 64}) + FitsData(64 * 64);
+    gzwrite(out, frame.data(), static_cast<unsigned>(frame.size()));
+    std::string chunk(size_t{1} << 20, '\0');
+    uint32_t state = 12345;
+    for (size_t k = 0; k < chunk.size(); k += 16)
+      chunk[k] = static_cast<char>((state = state * 1664525u + 1013904223u) >> 24);
+    for (int mb = 0; mb < 200; ++mb)
+      gzwrite(out, chunk.data(), static_cast<unsigned>(chunk.size()));
+    gzclose(out);
+  }
+  ASSERT_GT(std::filesystem::file_size(name) * 64, size_t{1} << 30);
+  EXPECT_IN_LIMITED_CHILD(testlimits::Memory(256u << 20), [&] {
+    const size_t before = testlimits::PeakResidentBytes();
+    ImageFileIter load(nullptr, nullptr);
+    return !LoadImageFile(load, name.c_str(), 0, true, FK_BINARY) &&
+           testlimits::PeakResidentBytes() - before < (160u << 20);
   });
 }
 

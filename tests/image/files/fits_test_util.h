@@ -69,8 +69,8 @@ struct PositionedReadScope {
   FitsFileBytes::PositionedRead previous;
 };
 
-// Whether it holds the message of a load the memory cannot take: needMB MB, and roomMB MB at most
-// there.
+// Whether it holds the message of a load the memory cannot take: needMB MB at least (the load
+// holds more than its picture), and roomMB MB at most there.
 inline bool SaysNoRoom(const ImageFileIter &it, unsigned long long needMB,
                        unsigned long long roomMB) {
   unsigned long long need = 0, room = 0;
@@ -78,7 +78,7 @@ inline bool SaysNoRoom(const ImageFileIter &it, unsigned long long needMB,
     return false;
   char text[256];
   std::snprintf(text, sizeof text, kImgTextNoMemoryForImage, need, room);
-  return std::strcmp(text, it.error.text) == 0 && need == needMB && room <= roomMB;
+  return std::strcmp(text, it.error.text) == 0 && need >= needMB && room <= roomMB;
 }
 
 inline bool HaveTool(const char *tool) {

@@ -185,6 +185,33 @@ inline std::string WithCard(const std::string &from, const std::string &key,
   return name;
 }
 
+// A 100 x 100 constant frame of BITPIX 16 in one tile of the codec, its header (and an
+// HCOMPRESS stream's) made to claim a frame of side x side in one tile: a constant tile decodes
+// to its size whatever it is.
+inline std::string ConstantClaim(int compression, double value, long side, const std::string &to) {
+  const std::string small = TempPath("constant_small.fits");
+  WriteFitsFile(small,
+                {.bitpix = 16,
+                 .axes = {100, 100},
+                 .extension = true,
+                 .compression = compression,
+                 .tile = {100, 100}},
+                [&](long long) { return value; });
+  std::string claim = small;
+  for (const char *key : {"ZNAXIS1", "ZNAXIS2", "ZTILE1", "ZTILE2"})
+    claim = WithCard(claim, key, FitsCard(key, side));
+  Bytes bytes = ReadBytes(claim);
+  if (compression == HCOMPRESS_1) {
+    const TableLayout at = LayoutOf(claim);
+    const size_t stream = at.heap + BigEndian32(&bytes[at.descriptors + 4]);
+    for (const size_t word : {stream + 2, stream + 6})
+      for (int b = 0; b < 4; ++b)
+        bytes[word + b] = static_cast<uint8_t>(side >> (24 - 8 * b));
+  }
+  WriteBytes(to, bytes);
+  return to;
+}
+
 inline double Ramp(long long k) { return 1000.0 + (k % 397) * 3.25 + (k * 7919 % 13) * 0.1; }
 
 // The compressed HDU of `from` (a table of one column of descriptors) rewritten: its heap grown
