@@ -173,8 +173,23 @@ private:
   // decompressed once and only a bounded part of the image at a time: runs of whole tile rows,
   // or where a row of tiles is larger than that, strips of whole tile columns, the library's
   // decompressed tiles dropped after each. False with st set when a read failed.
+  // `into`: where runs of whole rows are read straight to (the rows from firstRow on), with no
+  // run's buffer; f then gets values inside it.
   template <class V, class F>
-  bool ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG endRow, int &st, F f);
+  bool ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG endRow, int &st, F f,
+                         V *into = nullptr);
+  // Layer `frameLayer` of the selected frame whole, row after row, as the library's read of V gives
+  // its values with the scale set (undefined ones as NaN): each tile decoded once, tiles of whole
+  // columns a strip at a time. False with status set when a read failed.
+  template <class V> bool ReadLayerValues(int32_t frameLayer, V *out);
+  // A float frame whose factor no road gave: its layers' values read once into one buffer, the
+  // factor judged over them (float_scale.h) and the values made samples in place, the memory
+  // they no longer need given back. Layer i's samples then start at byte i x count x sizeof(V) of
+  // `held`. False when a read failed or memory ran out (the context told why).
+  bool ReadJudgedValues(ImageFileIter &it, FrameRead &f, int32_t layersRead,
+                        LargeVector<uint8_t> &held, std::vector<bool> &clipped);
+  // The scale a judged frame is read at, by its factor: f.factor, f.unit, f.bulk, f.S and f.T.
+  void SetJudgedScale(FrameRead &f, double factor, double fileScale, double fileZero);
   // Lets the library forget the tiles of the current HDU it keeps decompressed (it keeps the last
   // of every tile column until it leaves the HDU); the scale set stays.
   bool DropDecompressedTiles(int &st);
