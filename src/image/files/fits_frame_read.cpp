@@ -95,17 +95,16 @@ struct FitsReader::FrameRead {
   // A float frame whose factor no road gave is judged over its values, read once
   // (ReadJudgedValues), and its factor set then.
   bool fromValues = false;
-  // A compressed grey frame's factor is guessed from the first piece it is read in and checked
-  // by its samples as they are read (`guessed`): samples of 2 or more (`high`) and of 1 or more
-  // (`ones`) where it was read as values; where it was read at a factor, samples at the top
-  // (`atTop`), under an eighth of a bulk's level (`low`), of values of 2 or more (`high`, in a
-  // `trial`) and all of them by value (`bins`, data of 0..1: a normalised frame's bulk). Each tile
-  // is then decoded once, unless the guess was wrong. `known`: the factor, the road's or set for
-  // a read again; `trial`: one its samples must still bear out.
-  bool guessed = false, trial = false;
+  // A larger compressed grey frame of floats has its factor guessed from the first piece it is
+  // read in (`guessed`), and every value counted as it is read (`judge`): the factor of the whole
+  // count, where the guess differs, reads the frame again, at once where the values taken rule
+  // the guess out part-way (`refuted`). A flat's bulk guessed is kept where its samples bear it
+  // out: few at the top (`atTop`), most above an eighth of its level (`low` are not). `known`:
+  // the factor, the road's or set for a read again.
+  bool guessed = false, refuted = false;
   std::optional<double> known;
-  int64_t high = 0, ones = 0, atTop = 0, low = 0;
-  std::vector<uint32_t> bins;
+  std::optional<UnitRangeCount> judge;
+  int64_t atTop = 0, low = 0;
   // Tiles of whole columns read a strip of `strip` columns at a time.
   bool byColumns = false;
   int32_t strip = 0;
@@ -126,23 +125,19 @@ struct FitsReader::FrameRead {
 bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   const uint32_t textBefore = it.description ? it.description->Length() : 0;
   std::optional<FrameRead> f(std::in_place);
+  judge_ = nullptr;
   if (!StartFrame(n, want16, it, *f))
     return false;
   bool read = ReadFrameLayers(it, *f);
-  // Read again from the start for as long as a reason remains, in any order: a tile this does not
-  // decode (the library reads the frame), or a kind guessed that the samples read refute.
-  for (int again = 0; again < 4; ++again) {
+  // Read again from the start where a reason remains, once each: a tile this does not decode
+  // (the library reads the frame), or a factor guessed that the values read refute.
+  for (int again = 0; again < 2; ++again) {
     std::optional<double> known = f->known;
-    bool trial = f->trial;
     if (!read && f->leftToLibrary && LeaveOwnTiles()) {
       // the factor as it was found
-    } else if (read && f->guessed) {
-      const double factor = GuessedFactorAfterRead(it, *f, trial);
-      if (factor < 0) {
-        read = false;
-        break;
-      }
-      if (factor == f->factor)
+    } else if ((read || f->refuted) && f->guessed) {
+      const double factor = GuessedFactorAfterRead(it, *f);
+      if (read && factor == f->factor)
         break;
       known = factor;
       it.ReleaseSource(); // the picture of the guess is not kept beside the next
@@ -153,11 +148,12 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       it.description->Mid(0, static_cast<int32_t>(textBefore));
     f.emplace();
     f->known = known;
-    f->trial = trial;
+    judge_ = nullptr;
     if (!StartFrame(n, want16, it, *f))
       return false;
     read = ReadFrameLayers(it, *f);
   }
+  judge_ = nullptr;
   if (!read) {
     if (!it.HasMessage())
       it.SetError(kFitsReadError);
@@ -169,40 +165,13 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   return f->p == 1;
 }
 
-double FitsReader::GuessedFactorAfterRead(ImageFileIter &it, const FrameRead &f, bool &trial) {
-  trial = false;
-  const bool flat = it.flatFrame != 0;
-  if (!f.unit) {
-    // Read as values: samples of 2 or more tell the values that are; with too few of them, the
-    // frame is data of 0..1, a normalised one (values of 1 or more) counted whole.
-    if (ManyHigh(f.high, f.count))
-      return 1.0;
-    return f.ones * kNormalisedShare > f.count ? FloatFactorOf(1, flat) : double{kUnitTop};
-  }
-  // Read at a factor: samples at the top (clipped) bound it, and a bulk's samples lie near its
-  // level (in a trial, with few values of 2 or more); only where they do not the values are
-  // counted.
-  if (f.bulk)
-    return f.atTop * 1000 <= f.count && f.low * 2 <= f.count && !ManyHigh(f.high, f.count)
-               ? f.factor
-               : FloatFactorOf(1, flat);
-  if (!ManyHigh(f.atTop, f.count))
-    return f.factor;
-  // Data of 0..1 with more than a quarter above 1 (clipped at the top): a normalised frame, when
-  // nearly all its values lie below 2. Its bulk lies among the samples below the top: it is read
-  // at that bulk's factor on trial.
-  if (!flat && f.atTop * kNormalisedShare > f.count && f.atTop * 2 < f.count) {
-    const uint64_t half = static_cast<uint64_t>(f.count + 1) / 2;
-    uint64_t seen = 0;
-    size_t v = 0;
-    for (; v + 1 < f.bins.size() && (seen += f.bins[v]) < half; ++v) {
-    }
-    if (const double factor = FlatFactor(kUnitTop, (v + 0.5) / kUnitTop); factor > 0) {
-      trial = true;
-      return factor;
-    }
-  }
-  return FloatFactorOf(1, flat);
+double FitsReader::GuessedFactorAfterRead(const ImageFileIter &it, const FrameRead &f) const {
+  const double exact = f.judge->Factor(kUnitTop, it.flatFrame != 0);
+  if (f.refuted || exact == f.factor)
+    return exact;
+  // A bulk's factor from a part of the frame serves where the samples lie as a bulk's do.
+  const bool bulk = exact != 1.0 && exact != kUnitTop;
+  return f.bulk && bulk && f.atTop * 1000 <= f.count && f.low * 2 <= f.count ? f.factor : exact;
 }
 
 bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead &f) {
@@ -252,7 +221,7 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
     f.fromValues = !f.known && f.floating &&
                    f.count * layersRead * (bitpix == FLOAT_IMG ? 4 : 8) <= valueRunBytes;
     f.guessed =
-        !f.fromValues && (!f.known || f.trial) && f.p == 1 && Fits().isCompressedImage(file, &st);
+        f.floating && !f.fromValues && !f.known && f.p == 1 && Fits().isCompressedImage(file, &st);
     const double factor = f.known || f.fromValues ? f.known.value_or(1.0)
                                                   : FloatFactorOf(f.p == 2 ? 1 : std::min(f.p, 3),
                                                                   it.flatFrame != 0, f.guessed);
@@ -262,8 +231,10 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
       return FailRead(it);
     }
     SetJudgedScale(f, factor, fileScale, fileZero);
-    if (f.guessed && f.unit && !f.bulk)
-      f.bins.assign(size_t{1} << 16, 0);
+    if (f.guessed) {
+      f.judge.emplace(f.count, fileScale, fileZero);
+      judge_ = &*f.judge;
+    }
     // Tiles the library took over are not read by columns.
     f.byColumns = f.byColumns && (OwnTiles() || LibraryReadsColumns());
   }
@@ -537,23 +508,14 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
       f.overflowed = true;
       f.NoteClipped(s, n);
     }
-    if (f.guessed && f.unit) {
+    if (f.guessed && f.bulk) {
       f.atTop += std::count(s, s + n, uint16_t{65535});
-      if (f.bulk)
-        f.low += std::count_if(s, s + n, [](uint16_t v) { return v < kBulkLow; });
-      if (f.trial) {
-        const double two = std::min(kUnitBelow * f.factor, 65535.0);
-        f.high += std::count_if(s, s + n, [two](uint16_t v) { return v >= two; });
-      }
-      if (!f.bins.empty())
-        for (int64_t k = 0; k < n; ++k)
-          ++f.bins[s[k]];
-    } else if (f.guessed) {
-      for (int64_t k = 0; k < n; ++k) {
-        f.high += s[k] >= kUnitBelow ? 1 : 0;
-        f.ones += s[k] >= 1 ? 1 : 0;
-      }
+      f.low += std::count_if(s, s + n, [](uint16_t v) { return v < kBulkLow; });
     }
+    // Read as data of 0..1, a frame whose values are already one in kUnitShare of 2 or more is
+    // one of values whatever follows: read again at once.
+    if (f.guessed && f.factor == kUnitTop && it.flatFrame == 0 && f.judge->Values())
+      f.refuted = true;
     if (f.signedSamples)
       for (int64_t k = 0; k < n; ++k)
         f.smallest = std::min<int32_t>(f.smallest, static_cast<int16_t>(s[k]));
@@ -590,12 +552,13 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
         return nullptr;
       }
       samplesRead(samples.data(), static_cast<int64_t>(end - first) * h, over);
-      return samples.data();
+      return f.refuted ? nullptr : samples.data();
     };
     decoded = DecodeSampleColumns(&it, columns, f.strip, w, h, f.flip, f.flip, it.mosaicCode, 0,
                                   f.want16);
     if (readFailed && !f.leftToLibrary)
       it.SetError(kFitsReadError);
+    decoded = decoded && !f.refuted;
   } else if (SampleBandsSuffice(it) && ReadsInBands()) {
     // A single layer that needs no step over the whole frame is read a band of rows at a time
     // and each band decoded while it is in the cache: no buffer of the whole frame.
@@ -625,6 +588,8 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
           return nullptr;
         }
         samplesRead(samples.data(), static_cast<int64_t>(c1 - c0) * w, over);
+        if (f.refuted)
+          return nullptr;
       }
       lastFirst = first;
       return samples.data() + static_cast<size_t>(first - c0) * static_cast<size_t>(w);
@@ -632,6 +597,7 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
     decoded = DecodeSampleBands(&it, rows, w, h, f.flip, f.flip, it.mosaicCode, 0, f.want16);
     if (readFailed) // not the decoding's message of memory
       it.SetError(kFitsReadError);
+    decoded = decoded && !f.refuted;
   } else {
     LargeVector<uint16_t> samples;
     try {

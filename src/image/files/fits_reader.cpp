@@ -641,6 +641,8 @@ TileRead FitsReader::ReadColumns16(int32_t frameLayer, int32_t c0, int32_t c1, b
         for (int64_t k = 0; k < columns; ++k)
           values[k * height + y] = rows[y * columns + k];
     }
+    if (judge_)
+      judge_->Take(values, n);
     overflow = signedSamples
                    ? ValuesToSamples(values, n, scale, zero, reinterpret_cast<int16_t *>(out))
                    : ValuesToSamples(values, n, scale, zero, out);
@@ -834,6 +836,8 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
               v = v != v ? static_cast<V>(blank) : v;
             values = stored.data();
           }
+          if (judge_)
+            judge_->Take(values, static_cast<size_t>(rows * columns));
           T *at = out + (row - firstRow) * w + column;
           if (columns == w) {
             overflow =

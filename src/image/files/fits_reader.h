@@ -156,10 +156,12 @@ private:
   // Header, checks, the rule for float values and the scale set; false when the frame cannot be
   // read (the context told why).
   bool StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead &f);
-  // The factor a frame read at a guessed factor keeps after its samples were read: the guess where
-  // they bear it out, else the one its values give counted whole; -1 when a read failed.
-  // `trial`: the factor is one the next read's samples must still bear out.
-  double GuessedFactorAfterRead(ImageFileIter &it, const FrameRead &f, bool &trial);
+  // The factor a frame read at a guessed factor keeps after its values were read and counted:
+  // the guess where the count or the samples bear it out, else the count's.
+  double GuessedFactorAfterRead(const ImageFileIter &it, const FrameRead &f) const;
+  // Counts the values of the frame being read as they are decoded (ReadSamples, ReadColumns16),
+  // unscaled: set for a frame whose factor was guessed.
+  UnitRangeCount *judge_ = nullptr;
   // The layers into the context's picture; false on failure, with f.leftToLibrary when a tile
   // is the library's to decode.
   bool ReadFrameLayers(ImageFileIter &it, FrameRead &f);

@@ -98,9 +98,14 @@ std::vector<uint16_t> LibraryWords(const std::string &name, bool window, bool fl
   return out;
 }
 
-uint16_t MedianWord(std::vector<uint16_t> words) {
-  std::nth_element(words.begin(), words.begin() + long(words.size() / 2), words.end());
-  return words[words.size() / 2];
+// The median of the words of colour (alpha left out).
+uint16_t MedianWord(const std::vector<uint16_t> &words) {
+  std::vector<uint16_t> colour;
+  for (size_t k = 0; k < words.size(); ++k)
+    if (k % 4 != 3)
+      colour.push_back(words[k]);
+  std::nth_element(colour.begin(), colour.begin() + long(colour.size() / 2), colour.end());
+  return colour[colour.size() / 2];
 }
 
 } // namespace
@@ -172,4 +177,55 @@ TEST(FitsDecodeCount, EachTileDecodedOnceOnEveryLayoutOfRealWriters) {
   }
   // Every frame in astropy's layouts at least.
   EXPECT_GE(checked, 4 * (5 * 6 + 2 * 4));
+}
+
+TEST(FitsDecodeCount, LargeFramesDecodedOnceWhereTheirFirstPieceTellsTheirKind) {
+  // Frames whose values do not fit in a run are read at a factor guessed from their first piece,
+  // every value counted as it is decoded: a guess the count bears out costs nothing more than the
+  // first piece's tiles, and one the values rule out part-way stops there and reads the frame
+  // again (a frame of two halves that disagree: one and a half decodes a tile).
+  if (!HavePythonAndAstropy())
+    GTEST_SKIP() << kPython << " with numpy and astropy is missing";
+  const std::string dir = TempPath("decode_count_large");
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream(dir + "/frames.py") << R"(
+import sys, numpy as np
+from astropy.io import fits
+out = sys.argv[1]
+h, w = 2000, 2100  # more values than a run holds
+y = np.mgrid[0:h, 0:w][0]
+noise = np.random.default_rng(5).standard_normal((h, w))
+for name, data in {'unit': 0.2 + 0.01 * noise, 'light': 1000 + 15 * noise,
+                   'halves': np.where(y < h // 2, 0.5 + 0.01 * noise, 1000 + 15 * noise)}.items():
+  fits.CompImageHDU(data.astype(np.float32), compression_type='RICE_1').writeto(
+      f'{out}/{name}.fits', overwrite=True)
+)";
+  }
+  ASSERT_EQ(RunQuiet(std::string(kPython) + " '" + dir + "/frames.py' '" + dir + "'"), 0);
+  constexpr uint64_t kRows = 2000, kW = 2100;
+  // The first piece: a run of 64 K values, whole rows.
+  constexpr uint64_t kPiece = (65536 + kW - 1) / kW;
+  const struct {
+    const char *name;
+    bool window, flat;
+    uint64_t most;
+  } cases[] = {
+      {"unit", true, false, kRows + kPiece},
+      {"unit", false, true, kRows + kPiece},
+      {"light", false, false, kRows + kPiece},
+      {"light", true, true, kRows + kPiece},
+      {"halves", true, false, kRows * 3 / 2 + 2 * kPiece},
+  };
+  for (const auto &c : cases) {
+    const std::string name = dir + "/" + c.name + ".fits";
+    SCOPED_TRACE(std::string(c.name) + (c.window ? ", picture" : ", frame") +
+                 (c.flat ? ", master flat" : ""));
+    ASSERT_EQ(TilesOf(name), int64_t(kRows));
+    uint64_t decodes = 0;
+    const std::vector<uint16_t> words = CountedLoad(name, c.window, c.flat, decodes);
+    EXPECT_GE(decodes, kRows);
+    EXPECT_LE(decodes, c.most);
+    EXPECT_TRUE(WordsNear(words, LibraryWords(name, c.window, c.flat), 0));
+  }
 }
