@@ -137,6 +137,10 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       // the factor as it was found
     } else if ((read || f->refuted) && f->guessed) {
       const double factor = GuessedFactorAfterRead(it, *f);
+      if (factor < 0) {
+        read = false;
+        break;
+      }
       if (read && factor == f->factor)
         break;
       known = factor;
@@ -165,8 +169,15 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   return f->p == 1;
 }
 
-double FitsReader::GuessedFactorAfterRead(const ImageFileIter &it, const FrameRead &f) const {
-  const double exact = f.judge->Factor(kUnitTop, it.flatFrame != 0);
+double FitsReader::GuessedFactorAfterRead(const ImageFileIter &it, const FrameRead &f) {
+  // A median the count did not keep (a frame guessed to be values, a normalised one after all) is
+  // counted apart.
+  const bool flat = it.flatFrame != 0;
+  const double exact = f.judge->WithoutBulk() && !f.refuted && (flat || f.judge->Normalised())
+                           ? FloatFactorOf(1, flat)
+                           : f.judge->Factor(kUnitTop, flat);
+  if (exact < 0)
+    return exact;
   if (f.refuted || exact == f.factor)
     return exact;
   // A bulk's factor from a part of the frame serves where the samples lie as a bulk's do.
@@ -232,7 +243,8 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
     }
     SetJudgedScale(f, factor, fileScale, fileZero);
     if (f.guessed) {
-      f.judge.emplace(f.count, fileScale, fileZero);
+      // The median only where the guess may need it: data of 0..1 may be a normalised frame.
+      f.judge.emplace(f.count, fileScale, fileZero, f.unit);
       judge_ = &*f.judge;
     }
     // Tiles the library took over are not read by columns.

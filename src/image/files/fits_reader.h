@@ -157,8 +157,9 @@ private:
   // read (the context told why).
   bool StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead &f);
   // The factor a frame read at a guessed factor keeps after its values were read and counted:
-  // the guess where the count or the samples bear it out, else the count's.
-  double GuessedFactorAfterRead(const ImageFileIter &it, const FrameRead &f) const;
+  // the guess where the count or the samples bear it out, else the count's; -1 when a read of
+  // the values failed.
+  double GuessedFactorAfterRead(const ImageFileIter &it, const FrameRead &f);
   // Counts the values of the frame being read as they are decoded (ReadSamples, ReadColumns16),
   // unscaled: set for a frame whose factor was guessed.
   UnitRangeCount *judge_ = nullptr;
