@@ -4,11 +4,13 @@
 #include "base/array/large_buffer.h"
 #include "image/decode/mosaic_decode.h"
 #include "image/files/fits_reader.h"
+#include "image/files/fits_words.h"
 #include "image/files/format_libraries.h"
 #include "image/pixels/plane_walk.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -90,17 +92,19 @@ struct FitsReader::FrameRead {
   // quarter of white.
   bool judged = false, unit = false, unitClipped = false, bulk = false;
   double factor = 1;
-  // A compressed grey frame's factor is guessed from the first piece it is read in and checked
-  // by its samples as they are read (`guessed`): samples of 2 or more (`high`) and of 1 or more
-  // (`ones`) where it was read as values; where it was read at a factor, samples at the top
-  // (`atTop`), under an eighth of a bulk's level (`low`), of values of 2 or more (`high`, in a
-  // `trial`) and all of them by value (`bins`, data of 0..1: a normalised frame's bulk). Each tile
-  // is then decoded once, unless the guess was wrong. `known`: the factor, the road's or set for
-  // a read again; `trial`: one its samples must still bear out.
-  bool guessed = false, trial = false;
+  // A float frame whose factor no road gave is judged over its values, read once
+  // (ReadJudgedValues), and its factor set then.
+  bool fromValues = false;
+  // A larger compressed grey frame of floats has its factor guessed from the first piece it is
+  // read in (`guessed`), and every value counted as it is read (`judge`): the factor of the whole
+  // count, where the guess differs, reads the frame again, at once where the values taken rule
+  // the guess out part-way (`refuted`). A flat's bulk guessed is kept where its samples bear it
+  // out: few at the top (`atTop`), most above an eighth of its level (`low` are not). `known`:
+  // the factor, the road's or set for a read again.
+  bool guessed = false, refuted = false;
   std::optional<double> known;
-  int64_t high = 0, ones = 0, atTop = 0, low = 0;
-  std::vector<uint32_t> bins;
+  std::optional<UnitRangeCount> judge;
+  int64_t atTop = 0, low = 0;
   // Tiles of whole columns read a strip of `strip` columns at a time.
   bool byColumns = false;
   int32_t strip = 0;
@@ -121,23 +125,23 @@ struct FitsReader::FrameRead {
 bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   const uint32_t textBefore = it.description ? it.description->Length() : 0;
   std::optional<FrameRead> f(std::in_place);
+  judge_ = nullptr;
   if (!StartFrame(n, want16, it, *f))
     return false;
   bool read = ReadFrameLayers(it, *f);
-  // Read again from the start for as long as a reason remains, in any order: a tile this does not
-  // decode (the library reads the frame), or a kind guessed that the samples read refute.
-  for (int again = 0; again < 4; ++again) {
+  // Read again from the start where a reason remains, once each: a tile this does not decode
+  // (the library reads the frame), or a factor guessed that the values read refute.
+  for (int again = 0; again < 2; ++again) {
     std::optional<double> known = f->known;
-    bool trial = f->trial;
     if (!read && f->leftToLibrary && LeaveOwnTiles()) {
       // the factor as it was found
-    } else if (read && f->guessed) {
-      const double factor = GuessedFactorAfterRead(it, *f, trial);
+    } else if ((read || f->refuted) && f->guessed) {
+      const double factor = GuessedFactorAfterRead(it, *f);
       if (factor < 0) {
         read = false;
         break;
       }
-      if (factor == f->factor)
+      if (read && factor == f->factor)
         break;
       known = factor;
       it.ReleaseSource(); // the picture of the guess is not kept beside the next
@@ -148,11 +152,12 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
       it.description->Mid(0, static_cast<int32_t>(textBefore));
     f.emplace();
     f->known = known;
-    f->trial = trial;
+    judge_ = nullptr;
     if (!StartFrame(n, want16, it, *f))
       return false;
     read = ReadFrameLayers(it, *f);
   }
+  judge_ = nullptr;
   if (!read) {
     if (!it.HasMessage())
       it.SetError(kFitsReadError);
@@ -164,40 +169,20 @@ bool FitsReader::ReadFrame(int32_t n, bool want16, ImageFileIter &it) {
   return f->p == 1;
 }
 
-double FitsReader::GuessedFactorAfterRead(ImageFileIter &it, const FrameRead &f, bool &trial) {
-  trial = false;
+double FitsReader::GuessedFactorAfterRead(const ImageFileIter &it, const FrameRead &f) {
+  // A median the count did not keep (a frame guessed to be values, a normalised one after all) is
+  // counted apart.
   const bool flat = it.flatFrame != 0;
-  if (!f.unit) {
-    // Read as values: samples of 2 or more tell the values that are; with too few of them, the
-    // frame is data of 0..1, a normalised one (values of 1 or more) counted whole.
-    if (ManyHigh(f.high, f.count))
-      return 1.0;
-    return f.ones * kNormalisedShare > f.count ? FloatFactorOf(1, flat) : double{kUnitTop};
-  }
-  // Read at a factor: samples at the top (clipped) bound it, and a bulk's samples lie near its
-  // level (in a trial, with few values of 2 or more); only where they do not the values are
-  // counted.
-  if (f.bulk)
-    return f.atTop * 1000 <= f.count && f.low * 2 <= f.count && !ManyHigh(f.high, f.count)
-               ? f.factor
-               : FloatFactorOf(1, flat);
-  if (!ManyHigh(f.atTop, f.count))
-    return f.factor;
-  // Data of 0..1 with more than a quarter above 1 (clipped at the top): a normalised frame, when
-  // nearly all its values lie below 2. Its bulk lies among the samples below the top: it is read
-  // at that bulk's factor on trial.
-  if (!flat && f.atTop * kNormalisedShare > f.count && f.atTop * 2 < f.count) {
-    const uint64_t half = static_cast<uint64_t>(f.count + 1) / 2;
-    uint64_t seen = 0;
-    size_t v = 0;
-    for (; v + 1 < f.bins.size() && (seen += f.bins[v]) < half; ++v) {
-    }
-    if (const double factor = FlatFactor(kUnitTop, (v + 0.5) / kUnitTop); factor > 0) {
-      trial = true;
-      return factor;
-    }
-  }
-  return FloatFactorOf(1, flat);
+  const double exact = f.judge->WithoutBulk() && !f.refuted && (flat || f.judge->Normalised())
+                           ? FloatFactorOf(1, flat)
+                           : f.judge->Factor(kUnitTop, flat);
+  if (exact < 0)
+    return exact;
+  if (f.refuted || exact == f.factor)
+    return exact;
+  // A bulk's factor from a part of the frame serves where the samples lie as a bulk's do.
+  const bool bulk = exact != 1.0 && exact != kUnitTop;
+  return f.bulk && bulk && f.atTop * 1000 <= f.count && f.low * 2 <= f.count ? f.factor : exact;
 }
 
 bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead &f) {
@@ -241,20 +226,27 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
     int st = 0;
     if (!f.known && it.floatFactor)
       f.known = it.floatFactor;
-    f.guessed = (!f.known || f.trial) && f.p == 1 && Fits().isCompressedImage(file, &st);
-    const double factor =
-        f.known ? *f.known
-                : FloatFactorOf(f.p == 2 ? 1 : std::min(f.p, 3), it.flatFrame != 0, f.guessed);
+    // Values of the layers read that fit in a run of values are read once and judged; larger
+    // frames would hold their values beside the picture, and are judged before they are read.
+    const int32_t layersRead = f.p == 1 ? 1 : std::min(f.p - 1, 3) + 1;
+    f.fromValues = !f.known && f.floating &&
+                   f.count * layersRead * (bitpix == FLOAT_IMG ? 4 : 8) <= valueRunBytes;
+    f.guessed =
+        f.floating && !f.fromValues && !f.known && f.p == 1 && Fits().isCompressedImage(file, &st);
+    const double factor = f.known || f.fromValues ? f.known.value_or(1.0)
+                                                  : FloatFactorOf(f.p == 2 ? 1 : std::min(f.p, 3),
+                                                                  it.flatFrame != 0, f.guessed);
     if (!(factor >= 0) || !std::isfinite(factor)) {
       it.SetError(kFitsReadError);
       status = status ? status : DATA_DECOMPRESSION_ERR;
       return FailRead(it);
     }
-    f.factor = factor;
-    f.unit = factor != 1.0;
-    f.bulk = f.unit && factor != kUnitTop;
-    if (f.guessed && f.unit && !f.bulk)
-      f.bins.assign(size_t{1} << 16, 0);
+    SetJudgedScale(f, factor, fileScale, fileZero);
+    if (f.guessed) {
+      // The median only where the guess may need it: data of 0..1 may be a normalised frame.
+      f.judge.emplace(f.count, fileScale, fileZero, f.unit);
+      judge_ = &*f.judge;
+    }
     // Tiles the library took over are not read by columns.
     f.byColumns = f.byColumns && (OwnTiles() || LibraryReadsColumns());
   }
@@ -266,16 +258,7 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
       Z = z;
   }
   if (f.judged) {
-    const double F = f.factor;
-    if (f.p != 1) {
-      f.S = f.G * F * fileScale;
-      f.T = f.G * (F * fileZero - f.O);
-      f.scaleSet = true;
-    } else if (f.unit) { // gain and offset are the decoding's
-      f.S = F * fileScale;
-      f.T = F * fileZero;
-      f.scaleSet = true;
-    }
+    // the scale set with the factor
   } else if (bitpix > 16 || f.floating) {
     const double R = f.floating ? 1.0 : std::ldexp(1.0, bitpix) - 1.0;
     // The target holds 16-bit words whenever such data are read, so the range is 16 bits.
@@ -300,9 +283,9 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
     f.scaleSet = true;
   }
   // Without a scale of its own the file's applies: one set for an earlier frame of this HDU
-  // must not linger.
-  const double scale = f.scaleSet ? f.S : FitsKeyValue(file, "BSCALE", 1.0);
-  const double zero = f.scaleSet ? f.T : FitsKeyValue(file, "BZERO", 0.0);
+  // must not linger. Values judged are read as they are and scaled once judged.
+  const double scale = f.fromValues ? 1.0 : f.scaleSet ? f.S : FitsKeyValue(file, "BSCALE", 1.0);
+  const double zero = f.fromValues ? 0.0 : f.scaleSet ? f.T : FitsKeyValue(file, "BZERO", 0.0);
   status = 0;
   if (!Fits().setBscale(file, scale, zero, &status) && storedWords && Fits().readBytes &&
       Fits().moveToByte && bitpix == 16 && scale == 1.0 && (zero == 0.0 || zero == 32768.0)) {
@@ -318,7 +301,87 @@ bool FitsReader::StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead
     }
   }
   status = 0;
-  return f.p == 1 || it.PrepareTarget(f.w, f.h, f.sixteen, &f.target, f.sixteen && f.p == 3);
+  // Values read to be judged take their room before the picture's.
+  return f.p == 1 || f.fromValues ||
+         it.PrepareTarget(f.w, f.h, f.sixteen, &f.target, f.sixteen && f.p == 3);
+}
+
+void FitsReader::SetJudgedScale(FrameRead &f, double factor, double fileScale, double fileZero) {
+  f.factor = factor;
+  f.unit = factor != 1.0;
+  f.bulk = f.unit && factor != kUnitTop;
+  f.scaleSet = false;
+  if (f.p != 1) {
+    f.S = f.G * factor * fileScale;
+    f.T = f.G * (factor * fileZero - f.O);
+    f.scaleSet = true;
+  } else if (f.unit) { // gain and offset are the decoding's
+    f.S = factor * fileScale;
+    f.T = factor * fileZero;
+    f.scaleSet = true;
+  }
+}
+
+bool FitsReader::ReadJudgedValues(ImageFileIter &it, FrameRead &f, int32_t layersRead,
+                                  LargeVector<uint8_t> &held, std::vector<bool> &clipped) {
+  const double fileScale = FitsKeyValue(file, "BSCALE", 1.0);
+  const double fileZero = FitsKeyValue(file, "BZERO", 0.0);
+  const int32_t judgedLayers = f.p == 2 ? 1 : std::min(f.p, 3);
+  const bool flat = it.flatFrame != 0;
+  const auto read = [&](auto type) {
+    using V = decltype(type);
+    const size_t n = static_cast<size_t>(f.count);
+    try {
+      held.resize(n * sizeof(V) * static_cast<size_t>(layersRead));
+    } catch (...) {
+      it.SetOutOfMemory();
+      return false;
+    }
+    V *values = reinterpret_cast<V *>(held.data());
+    for (int32_t i = 0; i < layersRead; ++i)
+      if (!ReadLayerValues(i, values + n * static_cast<size_t>(i)))
+        return false;
+    // A flat's bulk needs every value; a normalised frame's is counted once it shows.
+    const size_t judged = n * static_cast<size_t>(judgedLayers);
+    // Infinities are judged as the library's reads give them, undefined; their samples are the
+    // plain read's.
+    const auto take = [&](UnitRangeCount &c) {
+      V finite[1024];
+      for (size_t k = 0; k < judged; k += std::size(finite)) {
+        const size_t m = std::min(std::size(finite), judged - k);
+        for (size_t j = 0; j < m; ++j)
+          finite[j] =
+              std::isinf(values[k + j]) ? std::numeric_limits<V>::quiet_NaN() : values[k + j];
+        c.Take(finite, m);
+      }
+    };
+    UnitRangeCount count(static_cast<int64_t>(judged), fileScale, fileZero, flat);
+    take(count);
+    if (count.WithoutBulk() && count.Normalised()) {
+      count = UnitRangeCount(static_cast<int64_t>(judged), fileScale, fileZero, true);
+      take(count);
+    }
+    SetJudgedScale(f, count.Factor(kUnitTop, flat), fileScale, fileZero);
+    const double S = f.scaleSet ? f.S : fileScale, T = f.scaleSet ? f.T : fileZero;
+    // Samples over the first bytes of their layer's values, a block at a time through a copy:
+    // the block's values are read before its samples are written.
+    constexpr size_t kBlock = 4096;
+    uint16_t block[kBlock];
+    clipped.assign(static_cast<size_t>(layersRead), false);
+    for (int32_t i = 0; i < layersRead; ++i) {
+      uint8_t *layer = held.data() + n * sizeof(V) * static_cast<size_t>(i);
+      bool over = false;
+      for (size_t k = 0; k < n; k += kBlock) {
+        const size_t m = std::min(kBlock, n - k);
+        over = ValuesToSamples(values + n * static_cast<size_t>(i) + k, m, S, T, block) || over;
+        std::memcpy(layer + k * sizeof(uint16_t), block, m * sizeof(uint16_t));
+      }
+      clipped[static_cast<size_t>(i)] = over;
+      ReturnPages(layer + n * sizeof(uint16_t), n * (sizeof(V) - sizeof(uint16_t)));
+    }
+    return true;
+  };
+  return bitpix == FLOAT_IMG ? read(float{}) : read(double{});
 }
 
 bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
@@ -336,16 +399,26 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
   if (f.p == 1)
     return DecodeSingleLayer(it, f);
 
+  const int32_t lastLayer =
+      f.sixteen ? std::min(f.p - 1, 3) : (f.p == 2 ? 0 : std::min(f.p - 1, 2));
+  // Values judged: every layer read once and made samples before the picture takes its room.
+  LargeVector<uint8_t> judged;
+  std::vector<bool> judgedClipped;
+  if (f.fromValues && (!ReadJudgedValues(it, f, lastLayer + 1, judged, judgedClipped) ||
+                       !it.PrepareTarget(f.w, f.h, f.sixteen, &f.target, f.sixteen && f.p == 3)))
+    return false;
   const PlaneGeometry g = PlaneGeometry::Of(f.target);
   // Tiles of whole columns decoded here go into the layers a strip of columns at a time: read by
   // rows, each layer's row of tiles would be the whole layer, decoded and kept.
-  const bool byColumns = f.sixteen && OwnTiles() && tiles.WholeColumns();
+  const bool byColumns = !f.fromValues && f.sixteen && OwnTiles() && tiles.WholeColumns();
   const int32_t strip = byColumns ? ColumnStrip() : 0;
   LargeVector<uint16_t> samples; // filled completely by the library's read
   LargeVector<uint8_t> bytes, columnValues;
   try {
     if (byColumns)
       samples.resize(static_cast<size_t>(strip) * static_cast<size_t>(f.h));
+    else if (f.fromValues)
+      ;
     else if (f.sixteen)
       samples.resize(static_cast<size_t>(f.count));
     else
@@ -374,10 +447,18 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
     else
       ForEachPlanePixel(g, f.flip, w, inWord);
   };
-  const int32_t lastLayer = f.sixteen ? std::min(p - 1, 3) : (p == 2 ? 0 : std::min(p - 1, 2));
   for (int32_t i = 0; i <= lastLayer; ++i) {
     bool overflow = false;
-    if (byColumns) {
+    const uint16_t *layerSamples = samples.data();
+    if (f.fromValues) {
+      layerSamples = reinterpret_cast<const uint16_t *>(
+          judged.data() +
+          judged.size() / static_cast<size_t>(lastLayer + 1) * static_cast<size_t>(i));
+      overflow = judgedClipped[static_cast<size_t>(i)];
+      if (overflow)
+        f.NoteClipped(layerSamples, f.count);
+      f.unitClipped = f.unitClipped || AnyClippedHigh(layerSamples, f.count);
+    } else if (byColumns) {
       for (int32_t x0 = 0; x0 < w; x0 += strip) {
         const int32_t n = std::min(strip, w - x0);
         bool over = false;
@@ -412,7 +493,9 @@ bool FitsReader::ReadFrameLayers(ImageFileIter &it, FrameRead &f) {
     if ((f.judged && f.sixteen ? f.unitClipped : overflow) && !(f.options & DsRawNoOverflowReport))
       f.overflowed = true;
     if (f.sixteen && !byColumns) {
-      putSamples(i, samples.data(), f.count, 0, 0);
+      putSamples(i, layerSamples, f.count, 0, 0);
+      if (f.fromValues) // in the picture now
+        ReturnPages(const_cast<uint16_t *>(layerSamples), static_cast<size_t>(f.count) * 2);
     } else if (!f.sixteen) {
       const uint8_t *s = bytes.data();
       if (p == 2)
@@ -437,23 +520,14 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
       f.overflowed = true;
       f.NoteClipped(s, n);
     }
-    if (f.guessed && f.unit) {
+    if (f.guessed && f.bulk) {
       f.atTop += std::count(s, s + n, uint16_t{65535});
-      if (f.bulk)
-        f.low += std::count_if(s, s + n, [](uint16_t v) { return v < kBulkLow; });
-      if (f.trial) {
-        const double two = std::min(kUnitBelow * f.factor, 65535.0);
-        f.high += std::count_if(s, s + n, [two](uint16_t v) { return v >= two; });
-      }
-      if (!f.bins.empty())
-        for (int64_t k = 0; k < n; ++k)
-          ++f.bins[s[k]];
-    } else if (f.guessed) {
-      for (int64_t k = 0; k < n; ++k) {
-        f.high += s[k] >= kUnitBelow ? 1 : 0;
-        f.ones += s[k] >= 1 ? 1 : 0;
-      }
+      f.low += std::count_if(s, s + n, [](uint16_t v) { return v < kBulkLow; });
     }
+    // Read as data of 0..1, a frame whose values are already one in kUnitShare of 2 or more is
+    // one of values whatever follows: read again at once.
+    if (f.guessed && f.factor == kUnitTop && it.flatFrame == 0 && f.judge->Values())
+      f.refuted = true;
     if (f.signedSamples)
       for (int64_t k = 0; k < n; ++k)
         f.smallest = std::min<int32_t>(f.smallest, static_cast<int16_t>(s[k]));
@@ -461,7 +535,15 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
   // The decoder takes the code of the first stored row and walks the rows itself; the code it
   // leaves is turned to the first row of the image it made.
   bool decoded = false;
-  if (f.byColumns) {
+  if (f.fromValues) {
+    LargeVector<uint8_t> judged;
+    std::vector<bool> clipped;
+    if (!ReadJudgedValues(it, f, 1, judged, clipped))
+      return false;
+    const auto *samples = reinterpret_cast<const uint16_t *>(judged.data());
+    samplesRead(samples, f.count, clipped[0]);
+    decoded = DecodeSampleBuffer(&it, samples, w, h, f.flip, f.flip, it.mosaicCode, 0, f.want16);
+  } else if (f.byColumns) {
     LargeVector<uint16_t> samples;
     LargeVector<uint8_t> columnValues;
     try {
@@ -482,12 +564,13 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
         return nullptr;
       }
       samplesRead(samples.data(), static_cast<int64_t>(end - first) * h, over);
-      return samples.data();
+      return f.refuted ? nullptr : samples.data();
     };
     decoded = DecodeSampleColumns(&it, columns, f.strip, w, h, f.flip, f.flip, it.mosaicCode, 0,
                                   f.want16);
     if (readFailed && !f.leftToLibrary)
       it.SetError(kFitsReadError);
+    decoded = decoded && !f.refuted;
   } else if (SampleBandsSuffice(it) && ReadsInBands()) {
     // A single layer that needs no step over the whole frame is read a band of rows at a time
     // and each band decoded while it is in the cache: no buffer of the whole frame.
@@ -517,6 +600,8 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
           return nullptr;
         }
         samplesRead(samples.data(), static_cast<int64_t>(c1 - c0) * w, over);
+        if (f.refuted)
+          return nullptr;
       }
       lastFirst = first;
       return samples.data() + static_cast<size_t>(first - c0) * static_cast<size_t>(w);
@@ -524,6 +609,7 @@ bool FitsReader::DecodeSingleLayer(ImageFileIter &it, FrameRead &f) {
     decoded = DecodeSampleBands(&it, rows, w, h, f.flip, f.flip, it.mosaicCode, 0, f.want16);
     if (readFailed) // not the decoding's message of memory
       it.SetError(kFitsReadError);
+    decoded = decoded && !f.refuted;
   } else {
     LargeVector<uint16_t> samples;
     try {

@@ -416,8 +416,8 @@ template <class V> bool FitsReader::ReadValueRun(LONGLONG first, LONGLONG n, V *
 }
 
 template <class V, class F>
-bool FitsReader::ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG endRow, int &st,
-                                   F f) {
+bool FitsReader::ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG endRow, int &st, F f,
+                                   V *into) {
   const LONGLONG w = width, h = height, size = w * h;
   int cst = 0;
   const bool compressed = Fits().isCompressedImage(file, &cst) != 0;
@@ -449,13 +449,14 @@ bool FitsReader::ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG e
   // Runs of whole rows, each run whole tile rows where they fit: the library keeps the last tile
   // of every tile column decompressed, so a tile row read in several runs is decompressed once.
   if (!(compressed && runRows < tileRows && tileColumns < w && !OwnTiles() && fh.zndim >= 2)) {
-    if (firstRow >= endRow || !allocate(std::min(endRow - firstRow, runRows) * w))
+    if (firstRow >= endRow || (!into && !allocate(std::min(endRow - firstRow, runRows) * w)))
       return firstRow >= endRow;
     for (LONGLONG row = firstRow; row < endRow;) {
       const LONGLONG end = std::min(endRow, (row / runRows + 1) * runRows);
-      if (!ReadValueRun(size * layer + row * w + 1, (end - row) * w, values.data(), st))
+      V *at = into ? into + (row - firstRow) * w : values.data();
+      if (!ReadValueRun(size * layer + row * w + 1, (end - row) * w, at, st))
         return false;
-      if (!f(values.data(), row, end - row, LONGLONG{0}, w))
+      if (!f(static_cast<const V *>(at), row, end - row, LONGLONG{0}, w))
         return true;
       row = end;
     }
@@ -497,6 +498,94 @@ bool FitsReader::ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG e
   }
   return true;
 }
+
+template <class V> bool FitsReader::ReadLayerValues(int32_t frameLayer, V *out) {
+  if (!TilesAreSound()) {
+    status = DATA_DECOMPRESSION_ERR;
+    return false;
+  }
+  const int64_t w = width, h = height;
+  const int64_t layer = static_cast<int64_t>(frameInHdu) * layersPerFrame + frameLayer;
+  status = 0;
+  int cst = 0;
+  if (!Fits().isCompressedImage(file, &cst)) {
+    // As stored, infinities too, as a plain file's read of samples takes them.
+    V zero = 0;
+    int anyNull = 0;
+    LONGLONG headStart = 0, dataStart = 0, dataEnd = 0;
+    if (Fits().getHduAddrLL(file, &headStart, &dataStart, &dataEnd, &status) ||
+        static_cast<uint64_t>(dataEnd) > bytes.LibrarySize())
+      std::fill_n(out, w * h, V{0}); // past the file's end, as ReadSamples reads it
+    status = 0;
+    return !Fits().readImg(file, SampleType<V>::kCode, w * h * layer + 1, w * h, &zero, out,
+                           &anyNull, &status);
+  }
+  // Tiles of whole columns a strip at a time, turned to rows: read by rows, a row of such tiles
+  // is the whole layer, decoded and kept beside the values.
+  const bool ownColumns = OwnTiles() && tiles.WholeColumns();
+  if (ownColumns || LibraryReadsColumns()) {
+    const int32_t strip = ColumnStrip();
+    LargeVector<V> piece;
+    try {
+      piece.resize(static_cast<size_t>(strip) * static_cast<size_t>(h));
+    } catch (...) {
+      status = MEMORY_ALLOCATION;
+      return false;
+    }
+    bool whole = true;
+    for (int32_t c0 = 0; c0 < width && whole; c0 += strip) {
+      const int32_t c1 = std::min(width, c0 + strip);
+      const int64_t columns = c1 - c0;
+      if (ownColumns && OwnTiles()) {
+        const TileRead r = tiles.ReadColumnValues(layer, c0, c1, piece.data());
+        if (r == TileRead::NotHandled) {
+          // A tile the library decodes: it takes the HDU over and reads the layer by rows.
+          if (!LeaveOwnTiles()) {
+            status = DATA_DECOMPRESSION_ERR;
+            return false;
+          }
+          whole = false;
+          break;
+        }
+        if (r != TileRead::Done) {
+          status = DATA_DECOMPRESSION_ERR;
+          return false;
+        }
+        for (int64_t k = 0; k < columns; ++k) {
+          const V *column = piece.data() + k * h;
+          for (int64_t y = 0; y < h; ++y)
+            out[y * w + c0 + k] = column[y];
+        }
+      } else {
+        int st = 0;
+        if (!ReadLibraryColumns(layer, c0, c1, piece.data(), st)) {
+          status = st ? st : DATA_DECOMPRESSION_ERR;
+          return false;
+        }
+        for (int64_t y = 0; y < h; ++y)
+          std::copy_n(piece.data() + y * columns, columns, out + y * w + c0);
+      }
+    }
+    if (whole)
+      return true;
+  }
+  int st = 0;
+  const bool read = ForEachValuePiece<V>(
+      layer, 0, h, st,
+      [&](const V *values, LONGLONG row, LONGLONG rows, LONGLONG column, LONGLONG columns) {
+        V *at = out + row * w + column;
+        if (values != at)
+          for (LONGLONG r = 0; r < rows; ++r)
+            std::copy_n(values + r * columns, columns, at + r * w);
+        return true;
+      },
+      out);
+  status = read ? 0 : (st ? st : DATA_DECOMPRESSION_ERR);
+  return read;
+}
+
+template bool FitsReader::ReadLayerValues(int32_t, float *);
+template bool FitsReader::ReadLayerValues(int32_t, double *);
 
 bool FitsReader::DropDecompressedTiles(int &st) {
   if (hdu <= 1)
@@ -578,6 +667,8 @@ TileRead FitsReader::ReadColumns16(int32_t frameLayer, int32_t c0, int32_t c1, b
         for (int64_t k = 0; k < columns; ++k)
           values[k * height + y] = rows[y * columns + k];
     }
+    if (judge_)
+      judge_->Take(values, n);
     overflow = signedSamples
                    ? ValuesToSamples(values, n, scale, zero, reinterpret_cast<int16_t *>(out))
                    : ValuesToSamples(values, n, scale, zero, out);
@@ -771,6 +862,8 @@ bool FitsReader::ReadSamples(LONGLONG first, LONGLONG n, T *out, bool &overflow)
               v = v != v ? static_cast<V>(blank) : v;
             values = stored.data();
           }
+          if (judge_)
+            judge_->Take(values, static_cast<size_t>(rows * columns));
           T *at = out + (row - firstRow) * w + column;
           if (columns == w) {
             overflow =

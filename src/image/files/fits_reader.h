@@ -160,10 +160,13 @@ private:
   // Header, checks, the rule for float values and the scale set; false when the frame cannot be
   // read (the context told why).
   bool StartFrame(int32_t n, bool want16, ImageFileIter &it, FrameRead &f);
-  // The factor a frame read at a guessed factor keeps after its samples were read: the guess where
-  // they bear it out, else the one its values give counted whole; -1 when a read failed.
-  // `trial`: the factor is one the next read's samples must still bear out.
-  double GuessedFactorAfterRead(ImageFileIter &it, const FrameRead &f, bool &trial);
+  // The factor a frame read at a guessed factor keeps after its values were read and counted:
+  // the guess where the count or the samples bear it out, else the count's; -1 when a read of
+  // the values failed.
+  double GuessedFactorAfterRead(const ImageFileIter &it, const FrameRead &f);
+  // Counts the values of the frame being read as they are decoded (ReadSamples, ReadColumns16),
+  // unscaled: set for a frame whose factor was guessed.
+  UnitRangeCount *judge_ = nullptr;
   // The layers into the context's picture; false on failure, with f.leftToLibrary when a tile
   // is the library's to decode.
   bool ReadFrameLayers(ImageFileIter &it, FrameRead &f);
@@ -177,8 +180,23 @@ private:
   // decompressed once and only a bounded part of the image at a time: runs of whole tile rows,
   // or where a row of tiles is larger than that, strips of whole tile columns, the library's
   // decompressed tiles dropped after each. False with st set when a read failed.
+  // `into`: where runs of whole rows are read straight to (the rows from firstRow on), with no
+  // run's buffer; f then gets values inside it.
   template <class V, class F>
-  bool ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG endRow, int &st, F f);
+  bool ForEachValuePiece(LONGLONG layer, LONGLONG firstRow, LONGLONG endRow, int &st, F f,
+                         V *into = nullptr);
+  // Layer `frameLayer` of the selected frame whole, row after row, as the library's read of V gives
+  // its values with the scale set (undefined ones as NaN): each tile decoded once, tiles of whole
+  // columns a strip at a time. False with status set when a read failed.
+  template <class V> bool ReadLayerValues(int32_t frameLayer, V *out);
+  // A float frame whose factor no road gave: its layers' values read once into one buffer, the
+  // factor judged over them (float_scale.h) and the values made samples in place, the memory
+  // they no longer need given back. Layer i's samples then start at byte i x count x sizeof(V) of
+  // `held`. False when a read failed or memory ran out (the context told why).
+  bool ReadJudgedValues(ImageFileIter &it, FrameRead &f, int32_t layersRead,
+                        LargeVector<uint8_t> &held, std::vector<bool> &clipped);
+  // The scale a judged frame is read at, by its factor: f.factor, f.unit, f.bulk, f.S and f.T.
+  void SetJudgedScale(FrameRead &f, double factor, double fileScale, double fileZero);
   // Lets the library forget the tiles of the current HDU it keeps decompressed (it keeps the last
   // of every tile column until it leaves the HDU); the scale set stays.
   bool DropDecompressedTiles(int &st);
