@@ -1,7 +1,8 @@
 # Run after a test program is linked (cmake -P): lists its tests and writes one CTest test per
 # test suite to CTEST_FILE. Arguments: TEST_EXECUTABLE, TEST_PREFIX, CTEST_FILE, TEST_TIMEOUT,
 # TEST_ENVIRONMENT (a list), DISCOVERY_TIMEOUT, SPLIT_SUITES (a list, ","-separated) and COSTS
-# (a list of "name=cost", ","-separated).
+# (a list of "name=cost", ","-separated). Suites and tests are named as CTest names them, with
+# the program's prefix ("stack.RoadTest"), so that a name holds in one program only.
 #
 # One process per suite instead of one per test: starting a test program (dynamic loading,
 # registering every test, the application object) costs about a third of a CPU second, which
@@ -39,10 +40,10 @@ function(add_one name filter suite)
   set(cost "")
   foreach(entry IN LISTS costs)
     if(entry MATCHES "^(.*)=([0-9]+)$")
-      if(CMAKE_MATCH_1 STREQUAL name)
+      if(CMAKE_MATCH_1 STREQUAL "${TEST_PREFIX}${name}")
         set(cost " COST ${CMAKE_MATCH_2}")
         break()
-      elseif(CMAKE_MATCH_1 STREQUAL suite)
+      elseif(CMAKE_MATCH_1 STREQUAL "${TEST_PREFIX}${suite}")
         set(cost " COST ${CMAKE_MATCH_2}")
       endif()
     endif()
@@ -54,7 +55,7 @@ endfunction()
 macro(add_suite)
   if(NOT suite STREQUAL "" AND enabled_tests GREATER 0)
     list(APPEND suites "${suite}")
-    if(suite IN_LIST split_suites)
+    if("${TEST_PREFIX}${suite}" IN_LIST split_suites)
       foreach(test IN LISTS suite_tests)
         add_one("${suite}.${test}" "${suite}.${test}" "${suite}")
       endforeach()
