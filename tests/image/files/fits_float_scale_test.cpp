@@ -108,8 +108,9 @@ bool ExpectReadByTheRule(const std::string &name, const std::string &what, int t
   how.flat = flat;
   EXPECT_TRUE(ReadFrameOf(name, how, whole, r)) << what;
   const double factor = bulk ? r.it.floatFactorTaken : unit ? 65534 : 1;
-  if (bulk)
+  if (bulk) {
     EXPECT_NEAR(factor * median / (65534 / 4.0), 1.0, 0.01) << what;
+  }
   if (!r.it.array || axes.size() < 2)
     return unit;
   const long w = axes[0], h = axes[1];
